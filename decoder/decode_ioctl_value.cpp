@@ -1,0 +1,47 @@
+#include "ioctl_decoder.h"
+
+#include <cwchar>
+
+const wchar_t* const AccessNames[4] = {
+    L"FILE_ANY_ACCESS",
+    L"FILE_READ_ACCESS",
+    L"FILE_WRITE_ACCESS",
+    L"FILE_WRITE_ACCESS | FILE_READ_ACCESS",
+};
+
+const wchar_t* const MethodNames[4] = {
+    L"METHOD_BUFFERED",
+    L"METHOD_IN_DIRECT",
+    L"METHOD_OUT_DIRECT",
+    L"METHOD_NEITHER",
+};
+
+IoctlFields SplitIoctlValue(std::uint32_t value)
+{
+    IoctlFields fields{};
+    fields.DeviceType = static_cast<std::uint16_t>((value >> DeviceTypeShift) & DeviceTypeMask);
+    fields.Function = static_cast<std::uint16_t>((value >> FunctionShift) & FunctionMask);
+    fields.Access = static_cast<std::uint8_t>((value >> AccessShift) & AccessMask);
+    fields.Method = static_cast<std::uint8_t>(value & MethodMask);
+    return fields;
+}
+
+void FormatHexField(std::uint32_t number, wchar_t (&buffer)[TextBufferLength])
+{
+    std::swprintf(buffer, TextBufferLength, L"0x%X", static_cast<unsigned>(number));
+}
+
+void DecodeIoctlValue(std::uint32_t value, IoctlFieldTexts& texts)
+{
+    const IoctlFields fields = SplitIoctlValue(value);
+    if (fields.DeviceType >= 1 && fields.DeviceType <= DeviceTypeNameCount) {
+        texts.Device = g_DeviceTypeNames[fields.DeviceType - 1];
+    } else {
+        FormatHexField(fields.DeviceType, texts.DeviceBuffer);
+        texts.Device = texts.DeviceBuffer;
+    }
+    FormatHexField(fields.Function, texts.FunctionBuffer);
+    texts.Function = texts.FunctionBuffer;
+    texts.Access = AccessNames[fields.Access];
+    texts.Method = MethodNames[fields.Method];
+}

@@ -1,0 +1,65 @@
+// Decoding of Windows I/O control codes into the texts of their four fields.
+// Portable: uses no window-system header and gives the same answers on every platform.
+#pragma once
+
+#include <cstdint>
+
+// Bit layout of a control code, as the driver kit's CTL_CODE macro builds it.
+constexpr unsigned DeviceTypeShift = 16;
+constexpr unsigned AccessShift = 14;
+constexpr unsigned FunctionShift = 2;
+constexpr std::uint32_t DeviceTypeMask = 0xFFFF;
+constexpr std::uint32_t AccessMask = 0x3;
+constexpr std::uint32_t FunctionMask = 0xFFF;
+constexpr std::uint32_t MethodMask = 0x3;
+
+// Every working text buffer holds this many characters, the terminator included.
+constexpr int TextBufferLength = 260;
+
+// Device types 1 to DeviceTypeNameCount have names; 0 and all above are shown as numbers.
+constexpr int DeviceTypeNameCount = 54;
+
+struct IoctlFields {
+    std::uint16_t DeviceType;
+    std::uint16_t Function;
+    std::uint8_t Access;
+    std::uint8_t Method;
+};
+
+// The texts point either at static names or into this record's own buffers, so a copy
+// would point into the original; the record is filled in place and never copied.
+struct IoctlFieldTexts {
+    const wchar_t* Device = nullptr;
+    const wchar_t* Function = nullptr;
+    const wchar_t* Access = nullptr;
+    const wchar_t* Method = nullptr;
+    wchar_t FunctionBuffer[TextBufferLength] = {};
+    wchar_t DeviceBuffer[TextBufferLength] = {};
+
+    IoctlFieldTexts() = default;
+    IoctlFieldTexts(const IoctlFieldTexts&) = delete;
+    IoctlFieldTexts& operator=(const IoctlFieldTexts&) = delete;
+};
+
+// Indexed by the access and method numbers.
+extern const wchar_t* const AccessNames[4];
+extern const wchar_t* const MethodNames[4];
+
+// Entry i names device type i + 1; all entries are null until InitDeviceTypeNames runs.
+extern const wchar_t* g_DeviceTypeNames[DeviceTypeNameCount];
+
+void InitDeviceTypeNames();
+
+// Lenient hexadecimal conversion: leading blanks, one sign and a 0x prefix are taken,
+// digits are read up to the first non-digit and the rest is ignored; no digits gives 0.
+// A minus negates modulo 2^32; a number over 32 bits gives 0xFFFFFFFF, sign or not.
+// Only ASCII characters count as blanks or digits.
+std::uint32_t ParseIoctlText(const wchar_t* text);
+
+IoctlFields SplitIoctlValue(std::uint32_t value);
+
+// Needs InitDeviceTypeNames to have run.
+void DecodeIoctlValue(std::uint32_t value, IoctlFieldTexts& texts);
+
+// Writes "0x%X": 0x, then uppercase digits without leading zeros.
+void FormatHexField(std::uint32_t number, wchar_t (&buffer)[TextBufferLength]);
