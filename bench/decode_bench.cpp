@@ -12,11 +12,11 @@ namespace {
 
 // Codes as people meet them: named device types, numbered ones, vendor codes.
 const wchar_t* const CodeMix[] = {
-    L"2D1400",   L"70000",    L"90073",    L"22E01A", L"36C00F",   L"560000", L"2D0C10",   L"4D0008",
-    L"0x74080",  L"F0003C",   L"80002008", L"370000", L"FFFFFFFF", L"41018",  L"0x220003", L"12.34",
+    L"2D1400",  L"70000",  L"90073",    L"22E01A", L"36C00F",   L"560000", L"2D0C10",   L"4D0008",
+    L"0x74080", L"F0003C", L"80002008", L"370000", L"FFFFFFFF", L"41018",  L"0x220003", L"12.34",
 };
 
-void BM_ParseAndDecode(benchmark::State& state)
+void WholeDecode(benchmark::State& state)
 {
     InitDeviceTypeNames();
     std::size_t next = 0;
@@ -29,9 +29,9 @@ void BM_ParseAndDecode(benchmark::State& state)
         next = (next + 1) % std::size(CodeMix);
     }
 }
-BENCHMARK(BM_ParseAndDecode);
+BENCHMARK(WholeDecode);
 
-void BM_SplitIoctlValue(benchmark::State& state)
+void SplitAlone(benchmark::State& state)
 {
     std::uint32_t value = 0x2D1400;
     for (auto _ : state) {
@@ -41,9 +41,9 @@ void BM_SplitIoctlValue(benchmark::State& state)
         value += 0x10001;
     }
 }
-BENCHMARK(BM_SplitIoctlValue);
+BENCHMARK(SplitAlone);
 
-void BM_OneHexFormatting(benchmark::State& state)
+void OneHexFormatting(benchmark::State& state)
 {
     wchar_t buffer[TextBufferLength];
     unsigned number = 0x500;
@@ -54,7 +54,7 @@ void BM_OneHexFormatting(benchmark::State& state)
         number = (number + 1) & 0xFFF;
     }
 }
-BENCHMARK(BM_OneHexFormatting);
+BENCHMARK(OneHexFormatting);
 
 }  // namespace
 

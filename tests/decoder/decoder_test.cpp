@@ -9,8 +9,8 @@
 namespace {
 
 // Read during static initialisation, before any test can fill the table.
-const bool g_TableWasEmptyAtStart =
-    std::all_of(std::begin(g_DeviceTypeNames), std::end(g_DeviceTypeNames), [](const wchar_t* name) { return name == nullptr; });
+const bool TableWasEmptyAtStart = std::all_of(std::begin(g_DeviceTypeNames), std::end(g_DeviceTypeNames),
+                                              [](const wchar_t* name) { return name == nullptr; });
 
 class Decoder : public testing::Test {
 protected:
@@ -92,16 +92,11 @@ struct SplitCase {
 TEST(SplitIoctlValue, SeparatesEachFieldAtItsBitBoundaries)
 {
     const SplitCase cases[] = {
-        {__LINE__, 0x00000000, 0, 0, 0, 0},
-        {__LINE__, 0x00000003, 0, 0, 0, 3},
-        {__LINE__, 0x00000004, 0, 1, 0, 0},
-        {__LINE__, 0x00003FFC, 0, 0xFFF, 0, 0},
-        {__LINE__, 0x00004000, 0, 0, 1, 0},
-        {__LINE__, 0x0000C000, 0, 0, 3, 0},
-        {__LINE__, 0x00010000, 1, 0, 0, 0},
-        {__LINE__, 0x80000000, 0x8000, 0, 0, 0},
-        {__LINE__, 0xFFFF0000, 0xFFFF, 0, 0, 0},
-        {__LINE__, 0x0022E01A, 0x22, 0x806, 3, 2},
+        {__LINE__, 0x00000000, 0, 0, 0, 0},          {__LINE__, 0x00000003, 0, 0, 0, 3},
+        {__LINE__, 0x00000004, 0, 1, 0, 0},          {__LINE__, 0x00003FFC, 0, 0xFFF, 0, 0},
+        {__LINE__, 0x00004000, 0, 0, 1, 0},          {__LINE__, 0x0000C000, 0, 0, 3, 0},
+        {__LINE__, 0x00010000, 1, 0, 0, 0},          {__LINE__, 0x80000000, 0x8000, 0, 0, 0},
+        {__LINE__, 0xFFFF0000, 0xFFFF, 0, 0, 0},     {__LINE__, 0x0022E01A, 0x22, 0x806, 3, 2},
         {__LINE__, 0xFFFFFFFF, 0xFFFF, 0xFFF, 3, 3},
     };
     for (const SplitCase& c : cases) {
@@ -121,12 +116,8 @@ TEST(FormatHexField, WritesUppercaseWithoutLeadingZeros)
         std::uint32_t number;
         const wchar_t* text;
     } cases[] = {
-        {__LINE__, 0, L"0x0"},
-        {__LINE__, 0xA, L"0xA"},
-        {__LINE__, 0x10, L"0x10"},
-        {__LINE__, 0xFFF, L"0xFFF"},
-        {__LINE__, 0xABCDEF, L"0xABCDEF"},
-        {__LINE__, 0xFFFFFFFF, L"0xFFFFFFFF"},
+        {__LINE__, 0, L"0x0"},       {__LINE__, 0xA, L"0xA"},           {__LINE__, 0x10, L"0x10"},
+        {__LINE__, 0xFFF, L"0xFFF"}, {__LINE__, 0xABCDEF, L"0xABCDEF"}, {__LINE__, 0xFFFFFFFF, L"0xFFFFFFFF"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
@@ -211,20 +202,65 @@ TEST_F(Decoder, KeepsNumberTextsInTheRecordAndNamesStatic)
 
 TEST(DeviceTypeNames, AreEmptyUntilInitialised)
 {
-    EXPECT_TRUE(g_TableWasEmptyAtStart);
+    EXPECT_TRUE(TableWasEmptyAtStart);
 }
 
 TEST_F(Decoder, NamesEveryDeviceTypeFromOneToFiftyFour)
 {
     const wchar_t* const expected[DeviceTypeNameCount] = {
-        L"BEEP", L"CD_ROM", L"CD_ROM_FILE_SYSTEM", L"CONTROLLER", L"DATALINK", L"DFS", L"DISK",
-        L"DISK_FILE_SYSTEM", L"FILE_SYSTEM", L"INPORT_PORT", L"KEYBOARD", L"MAILSLOT", L"MIDI_IN",
-        L"MIDI_OUT", L"MOUSE", L"MULTI_UNC_PROVIDER", L"NAMED_PIPE", L"NETWORK", L"NETWORK_BROWSER",
-        L"NETWORK_FILE_SYSTEM", L"NULL", L"PARALLEL_PORT", L"PHYSICAL_NETCARD", L"PRINTER", L"SCANNER",
-        L"SERIAL_MOUSE_PORT", L"SERIAL_PORT", L"SCREEN", L"SOUND", L"STREAMS", L"TAPE", L"TAPE_FILE_SYSTEM",
-        L"TRANSPORT", L"UNKNOWN", L"VIDEO", L"VIRTUAL_DISK", L"WAVE_IN", L"WAVE_OUT", L"8042_PORT",
-        L"NETWORK_REDIRECTOR", L"BATTERY", L"BUS_EXTENDER", L"MODEM", L"VDM", L"MASS_STORAGE", L"SMB",
-        L"KS", L"CHANGER", L"SMARTCARD", L"ACPI", L"DVD", L"FULLSCREEN_VIDEO", L"DFS_FILE_SYSTEM",
+        L"BEEP",
+        L"CD_ROM",
+        L"CD_ROM_FILE_SYSTEM",
+        L"CONTROLLER",
+        L"DATALINK",
+        L"DFS",
+        L"DISK",
+        L"DISK_FILE_SYSTEM",
+        L"FILE_SYSTEM",
+        L"INPORT_PORT",
+        L"KEYBOARD",
+        L"MAILSLOT",
+        L"MIDI_IN",
+        L"MIDI_OUT",
+        L"MOUSE",
+        L"MULTI_UNC_PROVIDER",
+        L"NAMED_PIPE",
+        L"NETWORK",
+        L"NETWORK_BROWSER",
+        L"NETWORK_FILE_SYSTEM",
+        L"NULL",
+        L"PARALLEL_PORT",
+        L"PHYSICAL_NETCARD",
+        L"PRINTER",
+        L"SCANNER",
+        L"SERIAL_MOUSE_PORT",
+        L"SERIAL_PORT",
+        L"SCREEN",
+        L"SOUND",
+        L"STREAMS",
+        L"TAPE",
+        L"TAPE_FILE_SYSTEM",
+        L"TRANSPORT",
+        L"UNKNOWN",
+        L"VIDEO",
+        L"VIRTUAL_DISK",
+        L"WAVE_IN",
+        L"WAVE_OUT",
+        L"8042_PORT",
+        L"NETWORK_REDIRECTOR",
+        L"BATTERY",
+        L"BUS_EXTENDER",
+        L"MODEM",
+        L"VDM",
+        L"MASS_STORAGE",
+        L"SMB",
+        L"KS",
+        L"CHANGER",
+        L"SMARTCARD",
+        L"ACPI",
+        L"DVD",
+        L"FULLSCREEN_VIDEO",
+        L"DFS_FILE_SYSTEM",
         L"DFS_VOLUME",
     };
     InitDeviceTypeNames();  // a second call writes the same values

@@ -42,6 +42,7 @@ void operator delete(void* block, std::size_t /*size*/) noexcept
 // glibc lets a program replace malloc for every caller, the C library's own formatting
 // included. The Windows C runtime has no such seam, so there only operator new is counted.
 #if defined(__GLIBC__)
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming,readability-inconsistent-declaration-parameter-name)
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -71,6 +72,7 @@ void free(void* block) noexcept
     __libc_free(block);
 }
 }
+// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming,readability-inconsistent-declaration-parameter-name)
 #endif
 
 namespace {

@@ -50,7 +50,9 @@ std::uint32_t ReferenceParse(const std::string& text)
     if (text[i] == '-' || text[i] == '+') {
         ++i;
     }
-    const auto isDigit = [&text](std::size_t at) { return at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); };
+    const auto isDigit = [&text](std::size_t at) {
+        return at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])) != 0;
+    };
     if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) {
         if (isDigit(i + 2)) {
             i += 2;
