@@ -56,6 +56,9 @@ void InitDeviceTypeNames();
 // Only ASCII characters count as blanks or digits.
 std::uint32_t ParseIoctlText(const wchar_t* text);
 
+// 0 to 9, A to F and a to f; no other character, whatever the C runtime's locale.
+bool IsAsciiHexDigit(wchar_t c);
+
 IoctlFields SplitIoctlValue(std::uint32_t value);
 
 // Needs InitDeviceTypeNames to have run.

@@ -25,6 +25,11 @@ int AsciiHexDigitValue(wchar_t c)
 
 }  // namespace
 
+bool IsAsciiHexDigit(wchar_t c)
+{
+    return AsciiHexDigitValue(c) >= 0;
+}
+
 std::uint32_t ParseIoctlText(const wchar_t* text)
 {
     const wchar_t* p = text;
@@ -36,7 +41,7 @@ std::uint32_t ParseIoctlText(const wchar_t* text)
         ++p;
     }
     // The prefix counts only before a digit, so "0x" alone is the digit 0 and then text.
-    if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X') && AsciiHexDigitValue(p[2]) >= 0) {
+    if (p[0] == L'0' && (p[1] == L'x' || p[1] == L'X') && IsAsciiHexDigit(p[2])) {
         p += 2;
     }
 
