@@ -18,8 +18,8 @@ void SetUpHexEntryField(HWND dialog)
     SendDlgItemMessageW(dialog, IDC_VALUE, EM_LIMITTEXT, EntryLengthLimit, 0);
     HWND field = GetDlgItem(dialog, IDC_VALUE);
     // On 32-bit Windows this is SetWindowLongW with GWL_WNDPROC; the Ptr form also fits 64 bits.
-    g_pfnPrevEditProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HexEditProc)));
+    g_pfnPrevEditProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HexEditProc)));
 }
 
 // Drops every typed character but the ASCII hex digits, backspace and the full stop, so that
