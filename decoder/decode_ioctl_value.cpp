@@ -28,7 +28,15 @@ IoctlFields SplitIoctlValue(std::uint32_t value)
 
 void FormatHexField(std::uint32_t number, wchar_t (&buffer)[TextBufferLength])
 {
+#if defined(__MINGW32__)
+    // With libstdc++, mingw's swprintf is its own ISO formatter, some 17 KiB of code in the
+    // program; the C runtime's _snwprintf writes the same text, but leaves a text that fills
+    // the buffer unterminated, so the last place is kept for the terminator.
+    _snwprintf(buffer, TextBufferLength - 1, L"0x%X", static_cast<unsigned>(number));
+    buffer[TextBufferLength - 1] = L'\0';
+#else
     std::swprintf(buffer, TextBufferLength, L"0x%X", static_cast<unsigned>(number));
+#endif
 }
 
 void DecodeIoctlValue(std::uint32_t value, IoctlFieldTexts& texts)
