@@ -1,7 +1,7 @@
 # Thin wrappers over the CMake presets; each target first installs what is missing.
 PRESETS := native sanitize fuzz win32 win64
 
-.PHONY: all deps test lint bench
+.PHONY: all deps test lint bench run screenshot windows
 all: test
 
 deps:
@@ -14,7 +14,24 @@ lint: deps
 	cmake --preset native >/dev/null
 	tools/lint
 
-bench: deps
+bench: deps windows
 	cmake --preset native >/dev/null
 	cmake --build --preset native --target decode_bench
-	build/native/bench/decode_bench
+	build/native/bench/decoder/decode_bench
+	tools/run-in-desktop win32 build/win32/bench/dialog/dialog_bench.exe \
+		build/win32/dialog/quelvant.exe build/win32/bench/dialog/empty_dialog.exe
+
+windows:
+	@cmake --preset win32 >/dev/null
+	@cmake --build --preset win32
+
+# Opens the program on your display, under your own Wine prefix.
+run: deps windows
+	@if [ -z "$$DISPLAY" ]; then \
+		echo "make run: no display to open the dialog on (DISPLAY is not set); make screenshot shows it without one"; \
+		exit 1; \
+	fi
+	wine build/win32/dialog/quelvant.exe
+
+screenshot: deps windows
+	tools/screenshot
