@@ -19,7 +19,8 @@ bench: deps windows
 	cmake --build --preset native --target decode_bench
 	build/native/bench/decoder/decode_bench
 	tools/run-in-desktop win32 build/win32/bench/dialog/dialog_bench.exe \
-		build/win32/dialog/quelvant.exe build/win32/bench/dialog/empty_dialog.exe
+		build/win32/dialog/quelvant.exe build/win32/bench/dialog/empty_dialog.exe \
+		build/win32/bench/dialog/template_dialog.exe
 
 windows:
 	@cmake --preset win32 >/dev/null

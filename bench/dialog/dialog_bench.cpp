@@ -1,6 +1,7 @@
-// Figures for the Windows program, printed, never asserted: start-up to a ready dialog
-// against an empty dialog, Enter to the four fields set, peak working set, and executable
-// size with and without the icon images. Runs inside Wine's virtual desktop.
+// Figures for the Windows program, printed, never asserted: start-up to a ready dialog and
+// peak working set against an empty dialog and against the program's template alone, Enter
+// to the four fields set, and executable size with and without the icon images. Runs inside
+// Wine's virtual desktop.
 #include "program_session.h"
 #include "resource.h"
 
@@ -77,30 +78,40 @@ void ReportSizes(const std::wstring& program, const std::wstring& empty)
                 size, iconBytes, size - iconBytes, (size - iconBytes) / 1024.0, FileSize(empty));
 }
 
-void ReportStartUp(const std::wstring& program, const std::wstring& empty)
+struct Baseline {
+    const char* name;
+    std::wstring path;
+};
+
+// Alternates the program with each baseline, so that drift in the machine hits all alike.
+void ReportStartUp(const std::wstring& program, const std::vector<Baseline>& baselines)
 {
     std::vector<double> programTimes;
-    std::vector<double> emptyTimes;
+    std::vector<std::vector<double>> baselineTimes(baselines.size());
     SIZE_T programPeak = 0;
-    SIZE_T emptyPeak = 0;
-    StartOnce(program);  // warms the prefix and the file cache for both
-    StartOnce(empty);
+    std::vector<SIZE_T> baselinePeaks(baselines.size());
+    StartOnce(program);  // warms the prefix and the file cache
     for (int run = 0; run < StartRuns; ++run) {
-        const StartFigures a = StartOnce(program);
-        const StartFigures b = StartOnce(empty);
-        programTimes.push_back(a.milliseconds);
-        emptyTimes.push_back(b.milliseconds);
-        programPeak = std::max(programPeak, a.peakWorkingSet);
-        emptyPeak = std::max(emptyPeak, b.peakWorkingSet);
+        const StartFigures figures = StartOnce(program);
+        programTimes.push_back(figures.milliseconds);
+        programPeak = std::max(programPeak, figures.peakWorkingSet);
+        for (std::size_t i = 0; i < baselines.size(); ++i) {
+            const StartFigures baseline = StartOnce(baselines[i].path);
+            baselineTimes[i].push_back(baseline.milliseconds);
+            baselinePeaks[i] = std::max(baselinePeaks[i], baseline.peakWorkingSet);
+        }
     }
     const double programMedian = Median(programTimes);
-    const double emptyMedian = Median(emptyTimes);
-    std::printf("start-up to a ready dialog, median of %d alternating runs: program %.1f ms, empty dialog %.1f ms, "
-                "ratio %.3f\n",
-                StartRuns, programMedian, emptyMedian, programMedian / emptyMedian);
-    std::printf("peak working set: program %llu KiB, empty dialog %llu KiB, ratio %.3f\n",
-                static_cast<unsigned long long>(programPeak / 1024), static_cast<unsigned long long>(emptyPeak / 1024),
-                static_cast<double>(programPeak) / static_cast<double>(emptyPeak));
+    std::printf("start-up to a ready dialog, median of %d alternating runs: program %.1f ms\n", StartRuns,
+                programMedian);
+    std::printf("peak working set: program %llu KiB\n", static_cast<unsigned long long>(programPeak / 1024));
+    for (std::size_t i = 0; i < baselines.size(); ++i) {
+        const double median = Median(baselineTimes[i]);
+        std::printf("  against %s: start-up %.1f ms, ratio %.3f; peak working set %llu KiB, ratio %.3f\n",
+                    baselines[i].name, median, programMedian / median,
+                    static_cast<unsigned long long>(baselinePeaks[i] / 1024),
+                    static_cast<double>(programPeak) / static_cast<double>(baselinePeaks[i]));
+    }
 }
 
 bool AllFieldsSet(HWND dialog)
@@ -129,7 +140,9 @@ void ReportDecode(const std::wstring& program)
         LARGE_INTEGER done;
         QueryPerformanceCounter(&start);
         PressKey(VK_RETURN);
-        while (!AllFieldsSet(session.dialog)) {
+        // Spins rather than sleeps, which would round the figure up to the timer's tick.
+        const ULONGLONG deadline = GetTickCount64() + DefaultTimeoutMs;
+        while (!AllFieldsSet(session.dialog) && GetTickCount64() < deadline) {
         }
         QueryPerformanceCounter(&done);
         times.push_back(Milliseconds(start, done));
@@ -140,18 +153,17 @@ void ReportDecode(const std::wstring& program)
 
 }  // namespace
 
-// Arguments: PROGRAM EMPTY-DIALOG STATUS-FILE.
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: dialog_bench PROGRAM EMPTY-DIALOG STATUS-FILE\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: dialog_bench PROGRAM EMPTY-DIALOG TEMPLATE-DIALOG STATUS-FILE\n");
         return 2;
     }
     ReportSizes(argv[1], argv[2]);
-    ReportStartUp(argv[1], argv[2]);
+    ReportStartUp(argv[1], {{"an empty dialog", argv[2]}, {"the program's template alone", argv[3]}});
     ReportDecode(argv[1]);
     const int status = testing::UnitTest::GetInstance()->Failed() ? 1 : 0;
-    if (std::FILE* file = _wfopen(argv[3], L"w")) {
+    if (std::FILE* file = _wfopen(argv[4], L"w")) {
         std::fprintf(file, "%d\n", status);
         std::fclose(file);
     }

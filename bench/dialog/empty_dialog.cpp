@@ -1,5 +1,6 @@
-// The baseline for the program's start-up and memory figures: the same kind of dialog,
-// template and toolchain, with no controls and no decoder.
+// Baselines for the program's start-up and memory figures, from the same toolchain: with
+// empty_dialog.rc a dialog of the same frame and font and no controls; with the program's
+// own resources, its very template but none of its code.
 #include <windows.h>
 
 namespace {
@@ -17,5 +18,5 @@ INT_PTR CALLBACK EmptyDlgProc(HWND dialog, UINT message, WPARAM /*wParam*/, LPAR
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, PWSTR /*commandLine*/, int /*showCommand*/)
 {
-    return static_cast<int>(DialogBoxParamW(instance, MAKEINTRESOURCEW(1), nullptr, EmptyDlgProc, 0));
+    return static_cast<int>(DialogBoxParamW(instance, MAKEINTRESOURCEW(101), nullptr, EmptyDlgProc, 0));
 }

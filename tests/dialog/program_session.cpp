@@ -18,7 +18,7 @@ bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs)
         if (GetTickCount64() > deadline) {
             return false;
         }
-        Sleep(5);
+        Sleep(1);
     }
     return true;
 }
