@@ -11,7 +11,8 @@ test: deps
 	@set -e; for preset in $(PRESETS); do cmake --workflow --preset $$preset; done
 
 lint: deps
-	cmake --preset native >/dev/null
+	@cmake --preset native >/dev/null
+	@cmake --preset win32 >/dev/null
 	tools/lint
 
 bench: deps windows

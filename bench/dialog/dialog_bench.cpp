@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -114,14 +115,12 @@ void ReportStartUp(const std::wstring& program, const std::vector<Baseline>& bas
     }
 }
 
+constexpr int ResultFields[] = {IDC_DEVICE, IDC_FUNCTION, IDC_ACCESS, IDC_METHOD};
+
 bool AllFieldsSet(HWND dialog)
 {
-    for (int id : {IDC_DEVICE, IDC_FUNCTION, IDC_ACCESS, IDC_METHOD}) {
-        if (ItemText(dialog, id).empty()) {
-            return false;
-        }
-    }
-    return true;
+    return std::none_of(std::begin(ResultFields), std::end(ResultFields),
+                        [dialog](int id) { return ItemText(dialog, id).empty(); });
 }
 
 void ReportDecode(const std::wstring& program)
@@ -133,7 +132,7 @@ void ReportDecode(const std::wstring& program)
     WaitFor([&] { return ItemText(session.dialog, IDC_VALUE) == L"2D1400"; });
     std::vector<double> times;
     for (int run = 0; run < DecodeRuns; ++run) {
-        for (int id : {IDC_DEVICE, IDC_FUNCTION, IDC_ACCESS, IDC_METHOD}) {
+        for (int id : ResultFields) {
             SetDlgItemTextW(session.dialog, id, L"");
         }
         LARGE_INTEGER start;

@@ -63,7 +63,8 @@ TEST_F(MainDialog, DecodesFromTopToBottom)
 
 TEST_F(MainDialog, SecondDecodeReplacesTheFirst)
 {
-    Decode(L"22E01A");
+    const ResultTexts first = {L"UNKNOWN", L"0x806", L"FILE_WRITE_ACCESS | FILE_READ_ACCESS", L"METHOD_OUT_DIRECT"};
+    EXPECT_EQ(Decode(L"22E01A"), first);
     const ResultTexts expected = {L"DISK", L"0x0", L"FILE_ANY_ACCESS", L"METHOD_BUFFERED"};
     EXPECT_EQ(Decode(L"70000"), expected);
 }
@@ -71,7 +72,7 @@ TEST_F(MainDialog, SecondDecodeReplacesTheFirst)
 // The fields are emptied before the warning shows, not after it is dismissed.
 TEST_F(MainDialog, EmptiedEntryClearsTheResultsBeforeWarning)
 {
-    Decode(L"36C00F");
+    EXPECT_EQ(Decode(L"36C00F")[0], L"DFS_VOLUME");
     ClearEntryField(session);
     PressKey(VK_RETURN);
     HWND box = ExpectWarning();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -23,7 +24,7 @@ protected:
 
     void TearDown() override { EndSession(session); }
 
-    ResultTexts Results() const
+    [[nodiscard]] ResultTexts Results() const
     {
         ResultTexts texts;
         for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -41,23 +42,20 @@ protected:
     }
 
     // Presses Enter and waits until the Decode command has written all four fields.
-    ResultTexts PressEnterAndWaitForResults() const
+    [[nodiscard]] ResultTexts PressEnterAndWaitForResults() const
     {
         MarkResultFields();
         PressKey(VK_RETURN);
         EXPECT_TRUE(WaitFor([this] {
-            for (const std::wstring& text : Results()) {
-                if (text.empty() || text == L"(before)") {
-                    return false;
-                }
-            }
-            return true;
+            const ResultTexts texts = Results();
+            return std::none_of(texts.begin(), texts.end(),
+                                [](const std::wstring& text) { return text.empty() || text == L"(before)"; });
         })) << "the Decode command did not fill the four fields";
         return Results();
     }
 
     // Types the text into the emptied entry field and decodes it.
-    ResultTexts Decode(const std::wstring& text) const
+    [[nodiscard]] ResultTexts Decode(const std::wstring& text) const
     {
         FocusEntryField(session);
         ClearEntryField(session);
@@ -67,7 +65,7 @@ protected:
     }
 
     // Waits for the warning box, checks what it says, and returns it.
-    HWND ExpectWarning() const
+    [[nodiscard]] HWND ExpectWarning() const
     {
         HWND box = nullptr;
         EXPECT_TRUE(WaitFor([&] { return (box = FindOwnedMessageBox(session.dialog)) != nullptr; }))
@@ -80,7 +78,7 @@ protected:
     }
 
     // Dismisses the box with Enter, as on its OK button, and waits until it has gone.
-    void DismissWarning(HWND box) const
+    static void DismissWarning(HWND box)
     {
         ASSERT_NE(box, nullptr);
         PressKey(VK_RETURN);

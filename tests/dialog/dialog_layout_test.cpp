@@ -44,7 +44,7 @@ TEST_F(MainDialog, ShowsTheTemplateControlsInOrder)
         EXPECT_EQ(static_cast<SHORT>(GetDlgCtrlID(children[i])), expected.id);
         EXPECT_EQ(WindowText(children[i]), expected.text);
         // The dialog manager turns an edit control's WS_BORDER into WS_EX_CLIENTEDGE.
-        const DWORD style = static_cast<DWORD>(GetWindowLongW(children[i], GWL_STYLE));
+        const auto style = static_cast<DWORD>(GetWindowLongW(children[i], GWL_STYLE));
         const auto exStyle = static_cast<DWORD>(GetWindowLongW(children[i], GWL_EXSTYLE));
         if (_wcsicmp(expected.className, L"Edit") == 0) {
             EXPECT_EQ(style | WS_BORDER, expected.style) << std::hex << style;

@@ -210,7 +210,7 @@ void TypeText(const std::wstring& text)
 {
     std::vector<INPUT> inputs;
     for (wchar_t c : text) {
-        const SHORT scan = c < 0x80 ? VkKeyScanW(c) : -1;
+        const SHORT scan = c < 0x80 ? VkKeyScanW(c) : static_cast<SHORT>(-1);
         if (scan == -1) {
             INPUT input{};
             input.type = INPUT_KEYBOARD;
@@ -302,7 +302,7 @@ DWORD RunIconProbe(const ProgramSession& session, const char* function)
         ADD_FAILURE() << "the icon probe was not loaded into the program";
         return 0;
     }
-    const FARPROC address = GetProcAddress(local, function);
+    FARPROC address = GetProcAddress(local, function);
     if (address == nullptr) {
         ADD_FAILURE() << "the icon probe exports no " << function;
         return 0;

@@ -15,6 +15,7 @@
 namespace {
 
 std::wstring g_ProgramPath;
+HMODULE g_Program;  // the program, opened as a data file
 
 constexpr WORD ChinesePrc = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
 constexpr WORD EnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
@@ -23,21 +24,19 @@ class ProgramResources : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_Module = LoadLibraryExW(g_ProgramPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(s_Module, nullptr) << "cannot open the program, error " << GetLastError();
+        g_Program = LoadLibraryExW(g_ProgramPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(g_Program, nullptr) << "cannot open the program, error " << GetLastError();
     }
 
     static std::vector<std::uint8_t> Resource(LPCWSTR type, LPCWSTR name, WORD language)
     {
-        HRSRC found = FindResourceExW(s_Module, type, name, language);
+        HRSRC found = FindResourceExW(g_Program, type, name, language);
         if (found == nullptr) {
             return {};
         }
-        const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(s_Module, found)));
-        return {data, data + SizeofResource(s_Module, found)};
+        const auto* data = static_cast<const std::uint8_t*>(LockResource(LoadResource(g_Program, found)));
+        return {data, data + SizeofResource(g_Program, found)};
     }
-
-    static inline HMODULE s_Module = nullptr;
 };
 
 // Builds a resource's expected bytes in the layout Windows reads them in.
@@ -214,7 +213,7 @@ BOOL CALLBACK CollectTypeProc(HMODULE /*module*/, LPWSTR type, LONG_PTR lParam)
 TEST_F(ProgramResources, HoldsNothingButDialogIconsAndManifest)
 {
     std::set<ULONG_PTR> types;
-    EnumResourceTypesW(s_Module, CollectTypeProc, reinterpret_cast<LONG_PTR>(&types));
+    EnumResourceTypesW(g_Program, CollectTypeProc, reinterpret_cast<LONG_PTR>(&types));
     const std::set<ULONG_PTR> expected = {reinterpret_cast<ULONG_PTR>(RT_ICON), reinterpret_cast<ULONG_PTR>(RT_DIALOG),
                                           reinterpret_cast<ULONG_PTR>(RT_GROUP_ICON),
                                           reinterpret_cast<ULONG_PTR>(RT_MANIFEST)};
