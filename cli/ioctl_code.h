@@ -1,0 +1,35 @@
+// The command-line companion's pieces: strict input, the newer device types, encoding,
+// output lines, and the command itself. Everything the decoder already does comes from it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The name of a device type without its FILE_DEVICE_ prefix: the decoder's 54, then those
+// later SDKs define up to LastNamedDeviceType; null for the gaps and everything above.
+// Needs InitDeviceTypeNames to have run.
+const wchar_t* DeviceTypeName(std::uint16_t deviceType);
+constexpr std::uint16_t LastNamedDeviceType = 0x65;
+
+// Exactly 1 to 8 hexadecimal digits with an optional 0x or 0X prefix or h or H suffix, and
+// blanks (space, tab, carriage return) around them; anything else is refused.
+bool ParseStrictCode(std::string_view text, std::uint32_t& code);
+
+// Builds a code from its four fields, each a name or a number, as CTL_CODE does. On a
+// refusal, false and a message naming the field and its range.
+bool EncodeIoctlCode(const std::string_view (&fields)[4], std::uint32_t& code, std::string& error);
+
+// Room enough for the longest output line of either form.
+constexpr std::size_t LineCapacity = 512;
+
+// One output line for a code, ending in a line feed; returns its length. The code line is
+// the code alone, as encode prints it.
+std::size_t FormatTextLine(std::uint32_t code, char* line);
+std::size_t FormatJsonLine(std::uint32_t code, char* line);
+std::size_t FormatCodeLine(std::uint32_t code, char* line);
+
+// The whole command: arguments, standard input and output as file descriptors. Returns the
+// exit status: 0, 1 if any input was refused, 2 for a usage error.
+int RunIoctlCode(int argc, const char* const* argv, int input, int output, int errors);
