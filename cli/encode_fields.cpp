@@ -130,10 +130,9 @@ bool ParseAccess(std::string_view text, std::uint32_t& value, std::string& error
         return Refuse(AccessRule, text, "is neither a number nor a name", error);
     }
     std::uint32_t access = 0;
-    for (std::string_view rest = text; !rest.empty();) {
-        const std::size_t bar = rest.find('|');
-        const std::string_view part = Trimmed(rest.substr(0, bar));
-        rest = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = text.find('|', start);
+        const std::string_view part = Trimmed(text.substr(start, bar == std::string_view::npos ? bar : bar - start));
         std::uint32_t bits = 0;
         while (bits < 3 && !IsName(part, AccessNames[bits])) {
             ++bits;
@@ -143,6 +142,10 @@ bool ParseAccess(std::string_view text, std::uint32_t& value, std::string& error
                                                             : Refuse(AccessRule, text, "is not an access", error);
         }
         access |= bits;
+        if (bar == std::string_view::npos) {
+            break;
+        }
+        start = bar + 1;
     }
     value = access;
     return true;

@@ -24,6 +24,9 @@ bool EncodeIoctlCode(const std::string_view (&fields)[4], std::uint32_t& code, s
 // Room enough for the longest output line of either form.
 constexpr std::size_t LineCapacity = 512;
 
+// Prepares the names the output lines copy; after InitDeviceTypeNames, before any line.
+void InitOutputNames();
+
 // One output line for a code, ending in a line feed; returns its length. The code line is
 // the code alone, as encode prints it.
 std::size_t FormatTextLine(std::uint32_t code, char* line);

@@ -2,22 +2,63 @@
 
 #include "ioctl_decoder.h"
 
+#include <cstring>
+
 namespace {
 
 // Appending by hand: this runs once per code of a batch, where printf would dominate.
-void AppendText(char*& out, const char* text)
+template <std::size_t Size> void AppendText(char*& out, const char (&text)[Size])
 {
-    while (*text != 0) {
-        *out++ = *text++;
+    std::memcpy(out, text, Size - 1);
+    out += Size - 1;
+}
+
+// The decoder's names are ASCII; each is narrowed once, with its length, so that a line
+// copies it whole.
+struct NarrowName {
+    char text[40];
+    std::size_t length;
+};
+
+struct NarrowNames {
+    NarrowName device[LastNamedDeviceType + 1];  // empty where a type has no name
+    NarrowName access[4];
+    NarrowName method[4];
+};
+
+void Narrow(const wchar_t* name, NarrowName& narrow)
+{
+    for (narrow.length = 0; name != nullptr && name[narrow.length] != 0; ++narrow.length) {
+        narrow.text[narrow.length] = static_cast<char>(name[narrow.length]);
     }
 }
 
-// The decoder's names are ASCII.
-void AppendName(char*& out, const wchar_t* name)
+NarrowNames g_NarrowNames;
+
+void AppendName(char*& out, const NarrowName& name)
 {
-    while (*name != 0) {
-        *out++ = static_cast<char>(*name++);
+    std::memcpy(out, name.text, name.length);
+    out += name.length;
+}
+
+// The name of a device type, or null if it has none.
+const NarrowName* DeviceName(const NarrowNames& names, std::uint16_t deviceType)
+{
+    if (deviceType > LastNamedDeviceType || names.device[deviceType].length == 0) {
+        return nullptr;
     }
+    return &names.device[deviceType];
+}
+
+void AppendCodeHex(char*& out, std::uint32_t code)
+{
+    *out++ = '0';
+    *out++ = 'x';
+    for (int digit = 7; digit >= 0; --digit) {
+        out[digit] = "0123456789ABCDEF"[code & 0xF];
+        code >>= 4;
+    }
+    out += 8;
 }
 
 void AppendHex(char*& out, std::uint32_t value, int minimumDigits)
@@ -57,11 +98,12 @@ constexpr std::uint16_t CustomBit = 0x800;
 std::size_t FormatTextLine(std::uint32_t code, char* line)
 {
     const IoctlFields fields = SplitIoctlValue(code);
+    const NarrowNames& names = g_NarrowNames;
     char* out = line;
-    AppendHex(out, code, 8);
+    AppendCodeHex(out, code);
     *out++ = '\t';
-    if (const wchar_t* name = DeviceTypeName(fields.DeviceType)) {
-        AppendName(out, name);
+    if (const NarrowName* name = DeviceName(names, fields.DeviceType)) {
+        AppendName(out, *name);
         AppendText(out, " (");
         AppendHex(out, fields.DeviceType, 1);
         *out++ = ')';
@@ -71,32 +113,36 @@ std::size_t FormatTextLine(std::uint32_t code, char* line)
     *out++ = '\t';
     AppendHex(out, fields.Function, 1);
     *out++ = '\t';
-    AppendName(out, AccessNames[fields.Access]);
+    AppendName(out, names.access[fields.Access]);
     AppendText(out, " (");
-    AppendDecimal(out, fields.Access);
+    *out++ = static_cast<char>('0' + fields.Access);
     AppendText(out, ")\t");
-    AppendName(out, MethodNames[fields.Method]);
+    AppendName(out, names.method[fields.Method]);
     AppendText(out, " (");
-    AppendDecimal(out, fields.Method);
-    AppendText(out, (fields.DeviceType & CommonBit) != 0 ? ")\tcommon=1" : ")\tcommon=0");
-    AppendText(out, (fields.Function & CustomBit) != 0 ? "\tcustom=1\n" : "\tcustom=0\n");
+    *out++ = static_cast<char>('0' + fields.Method);
+    AppendText(out, ")\tcommon=");
+    *out++ = (fields.DeviceType & CommonBit) != 0 ? '1' : '0';
+    AppendText(out, "\tcustom=");
+    *out++ = (fields.Function & CustomBit) != 0 ? '1' : '0';
+    *out++ = '\n';
     return static_cast<std::size_t>(out - line);
 }
 
 std::size_t FormatJsonLine(std::uint32_t code, char* line)
 {
     const IoctlFields fields = SplitIoctlValue(code);
+    const NarrowNames& names = g_NarrowNames;
     char* out = line;
     AppendText(out, "{\"code\":\"");
-    AppendHex(out, code, 8);
+    AppendCodeHex(out, code);
     AppendText(out, "\",\"value\":");
     AppendDecimal(out, code);
     AppendText(out, ",\"device_type\":");
     AppendDecimal(out, fields.DeviceType);
     AppendText(out, ",\"device_name\":");
-    if (const wchar_t* name = DeviceTypeName(fields.DeviceType)) {
+    if (const NarrowName* name = DeviceName(names, fields.DeviceType)) {
         *out++ = '"';
-        AppendName(out, name);
+        AppendName(out, *name);
         *out++ = '"';
     } else {
         AppendText(out, "null");
@@ -106,20 +152,39 @@ std::size_t FormatJsonLine(std::uint32_t code, char* line)
     AppendText(out, ",\"access\":");
     AppendDecimal(out, fields.Access);
     AppendText(out, ",\"access_name\":\"");
-    AppendName(out, AccessNames[fields.Access]);
+    AppendName(out, names.access[fields.Access]);
     AppendText(out, "\",\"method\":");
     AppendDecimal(out, fields.Method);
     AppendText(out, ",\"method_name\":\"");
-    AppendName(out, MethodNames[fields.Method]);
-    AppendText(out, (fields.DeviceType & CommonBit) != 0 ? "\",\"common\":true" : "\",\"common\":false");
-    AppendText(out, (fields.Function & CustomBit) != 0 ? ",\"custom\":true}\n" : ",\"custom\":false}\n");
+    AppendName(out, names.method[fields.Method]);
+    if ((fields.DeviceType & CommonBit) != 0) {
+        AppendText(out, "\",\"common\":true");
+    } else {
+        AppendText(out, "\",\"common\":false");
+    }
+    if ((fields.Function & CustomBit) != 0) {
+        AppendText(out, ",\"custom\":true}\n");
+    } else {
+        AppendText(out, ",\"custom\":false}\n");
+    }
     return static_cast<std::size_t>(out - line);
 }
 
 std::size_t FormatCodeLine(std::uint32_t code, char* line)
 {
     char* out = line;
-    AppendHex(out, code, 8);
+    AppendCodeHex(out, code);
     *out++ = '\n';
     return static_cast<std::size_t>(out - line);
+}
+
+void InitOutputNames()
+{
+    for (std::uint16_t type = 0; type <= LastNamedDeviceType; ++type) {
+        Narrow(DeviceTypeName(type), g_NarrowNames.device[type]);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+        Narrow(AccessNames[i], g_NarrowNames.access[i]);
+        Narrow(MethodNames[i], g_NarrowNames.method[i]);
+    }
 }

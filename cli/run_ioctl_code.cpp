@@ -119,21 +119,28 @@ std::string Quoted(std::string_view text)
     return quoted + (cut ? "...\"" : "\"");
 }
 
-void Refuse(Session& session, const std::string& where, std::string_view text)
+// Where an input came from: "line N" of standard input or "argument N".
+struct Place {
+    const char* kind;
+    std::size_t number;
+};
+
+void Refuse(Session& session, Place place, std::string_view text)
 {
     Flush(session);  // keeps the messages in order with the output before them
-    WriteText(session.errors, "ioctl-code: " + where + ": " + Quoted(text) +
+    WriteText(session.errors, "ioctl-code: " + std::string(place.kind) + " " + std::to_string(place.number) + ": " +
+                                  Quoted(text) +
                                   " is not a control code (1 to 8 hexadecimal digits, optionally 0x... or ...h)\n");
     session.refused = true;
 }
 
-void DecodeText(Session& session, std::string_view text, const std::string& where)
+void DecodeText(Session& session, std::string_view text, Place place)
 {
     std::uint32_t code = 0;
     if (text.size() <= LongestLine && ParseStrictCode(text, code)) {
         AppendCodeLine(session, code);
     } else {
-        Refuse(session, where, text);
+        Refuse(session, place, text);
     }
 }
 
@@ -150,25 +157,24 @@ void DecodeStream(Session& session, int input)
         const std::size_t count = ReadSome(input, buffer + kept, InputCapacity - kept);
         const std::size_t end = kept + count;
         std::size_t start = 0;
-        for (std::size_t i = kept; i < end; ++i) {
-            if (buffer[i] != '\n') {
-                continue;
-            }
+        for (const char* feed = static_cast<const char*>(std::memchr(buffer + kept, '\n', end - kept)); feed != nullptr;
+             feed = static_cast<const char*>(std::memchr(buffer + start, '\n', end - start))) {
+            const auto i = static_cast<std::size_t>(feed - buffer);
             if (!skippingLongLine) {
-                DecodeText(session, {buffer + start, i - start}, "line " + std::to_string(++lineNumber));
+                DecodeText(session, {buffer + start, i - start}, {"line", ++lineNumber});
             }
             skippingLongLine = false;
             start = i + 1;
         }
         if (count == 0) {  // the end: a last line without a line feed still counts
             if (end > start && !skippingLongLine) {
-                DecodeText(session, {buffer + start, end - start}, "line " + std::to_string(++lineNumber));
+                DecodeText(session, {buffer + start, end - start}, {"line", ++lineNumber});
             }
             break;
         }
         kept = end - start;
         if (kept > LongestLine && !skippingLongLine) {
-            Refuse(session, "line " + std::to_string(++lineNumber), {buffer + start, kept});
+            Refuse(session, {"line", ++lineNumber}, {buffer + start, kept});
             skippingLongLine = true;
         }
         if (skippingLongLine) {
@@ -190,6 +196,7 @@ int UsageError(int errors, const std::string& problem)
 int RunIoctlCode(int argc, const char* const* argv, int input, int output, int errors)
 {
     InitDeviceTypeNames();
+    InitOutputNames();
     static Session session;
     session = {};
     session.output = output;
@@ -244,7 +251,7 @@ int RunIoctlCode(int argc, const char* const* argv, int input, int output, int e
         if (words[i] == "-") {
             DecodeStream(session, input);
         } else {
-            DecodeText(session, words[i], "argument " + std::to_string(i));
+            DecodeText(session, words[i], {"argument", i});
         }
     }
     Flush(session);

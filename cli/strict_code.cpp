@@ -2,37 +2,44 @@
 
 #include "ioctl_decoder.h"
 
-#include <algorithm>
-
 namespace {
 
-bool IsHexDigit(char c)
+bool IsBlank(char c)
 {
-    return IsAsciiHexDigit(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
 }  // namespace
 
 bool ParseStrictCode(std::string_view text, std::uint32_t& code)
 {
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsBlank(text[first])) {
+        ++first;
+    }
+    while (last > first && IsBlank(text[last - 1])) {
+        --last;
+    }
+    // (c | 0x20) folds the one upper-case letter onto its lower case.
+    if (last - first > 2 && text[first] == '0' && (text[first + 1] | 0x20) == 'x') {
+        first += 2;
+    } else if (last - first > 1 && (text[last - 1] | 0x20) == 'h') {
+        --last;
+    }
+    const std::size_t count = last - first;
+    if (count == 0 || count > 8) {
         return false;
     }
-    text = text.substr(first, text.find_last_not_of(" \t\r") + 1 - first);
-
-    std::string_view digits = text;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        digits.remove_prefix(2);
-    } else if (digits.size() > 1 && (digits.back() == 'h' || digits.back() == 'H')) {
-        digits.remove_suffix(1);
+    wchar_t digits[9];
+    for (std::size_t i = 0; i < count; ++i) {
+        digits[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[first + i]));
+        if (!IsAsciiHexDigit(digits[i])) {
+            return false;
+        }
     }
-    if (digits.empty() || digits.size() > 8 || !std::all_of(digits.begin(), digits.end(), IsHexDigit)) {
-        return false;
-    }
+    digits[count] = 0;
     // The digits are checked: the decoder's own conversion reads them exactly.
-    wchar_t wide[9] = {};
-    std::copy(digits.begin(), digits.end(), wide);
-    code = ParseIoctlText(wide);
+    code = ParseIoctlText(digits);
     return true;
 }

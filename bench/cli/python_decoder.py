@@ -1,0 +1,41 @@
+#!/usr/bin/env python3
+"""A straightforward Python decoder printing what `ioctl-code decode` prints, the yardstick
+for its speed. Reads codes from standard input, one a line."""
+import re
+import sys
+
+DEVICE_NAMES = {i + 1: name for i, name in enumerate("""
+BEEP CD_ROM CD_ROM_FILE_SYSTEM CONTROLLER DATALINK DFS DISK DISK_FILE_SYSTEM FILE_SYSTEM
+INPORT_PORT KEYBOARD MAILSLOT MIDI_IN MIDI_OUT MOUSE MULTI_UNC_PROVIDER NAMED_PIPE NETWORK
+NETWORK_BROWSER NETWORK_FILE_SYSTEM NULL PARALLEL_PORT PHYSICAL_NETCARD PRINTER SCANNER
+SERIAL_MOUSE_PORT SERIAL_PORT SCREEN SOUND STREAMS TAPE TAPE_FILE_SYSTEM TRANSPORT UNKNOWN
+VIDEO VIRTUAL_DISK WAVE_IN WAVE_OUT 8042_PORT NETWORK_REDIRECTOR BATTERY BUS_EXTENDER MODEM
+VDM MASS_STORAGE SMB KS CHANGER SMARTCARD ACPI DVD FULLSCREEN_VIDEO DFS_FILE_SYSTEM DFS_VOLUME
+SERENUM TERMSRV KSEC FIPS INFINIBAND""".split())}
+DEVICE_NAMES.update({0x3E: "VMBUS", 0x3F: "CRYPT_PROVIDER", 0x40: "WPD", 0x41: "BLUETOOTH", 0x42: "MT_COMPOSITE",
+                     0x43: "MT_TRANSPORT", 0x44: "BIOMETRIC", 0x45: "PMI", 0x46: "EHSTOR", 0x47: "DEVAPI",
+                     0x48: "GPIO", 0x49: "USBEX"})
+DEVICE_NAMES.update({0x50 + i: name for i, name in enumerate("""
+CONSOLE NFP SYSENV VIRTUAL_BLOCK POINT_OF_SERVICE STORAGE_REPLICATION TRUST_ENV UCM UCMTCPCI
+PERSISTENT_MEMORY NVDIMM HOLOGRAPHIC SDFXHCI UCMUCSI PRM EVENT_COLLECTOR USB4 SOUNDWIRE
+FABRIC_NVME SVM HARDWARE_ACCELERATOR I3C""".split())})
+ACCESS = ["FILE_ANY_ACCESS", "FILE_READ_ACCESS", "FILE_WRITE_ACCESS", "FILE_WRITE_ACCESS | FILE_READ_ACCESS"]
+METHOD = ["METHOD_BUFFERED", "METHOD_IN_DIRECT", "METHOD_OUT_DIRECT", "METHOD_NEITHER"]
+CODE = re.compile(r"[ \t\r]*(?:0[xX]([0-9A-Fa-f]{1,8})|([0-9A-Fa-f]{1,8})[hH]?)[ \t\r]*")
+
+status = 0
+out = sys.stdout
+for number, line in enumerate(sys.stdin, 1):
+    match = CODE.fullmatch(line.rstrip("\n"))
+    if not match:
+        print(f'ioctl-code: line {number}: "{line.rstrip()}" is not a control code', file=sys.stderr)
+        status = 1
+        continue
+    value = int(match.group(1) or match.group(2), 16)
+    device, function = value >> 16, (value >> 2) & 0xFFF
+    access, method = (value >> 14) & 3, value & 3
+    name = DEVICE_NAMES.get(device)
+    device_text = f"{name} (0x{device:X})" if name else f"0x{device:X}"
+    out.write(f"0x{value:08X}\t{device_text}\t0x{function:X}\t{ACCESS[access]} ({access})\t"
+              f"{METHOD[method]} ({method})\tcommon={device >> 15}\tcustom={function >> 11}\n")
+sys.exit(status)

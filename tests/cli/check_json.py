@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""Runs ioctl-code (the command line given) and checks that every --json line parses and
+agrees with the text line for the same code. Exits non-zero on the first disagreement."""
+import json
+import subprocess
+import sys
+
+command = sys.argv[1:]
+codes = ["2D1400", "0x22E01A", "36C00Fh", "370000", "3C0000", "80002000", "FFFFFFFF", "0", "0x654001"]
+stdin = "\n".join(codes + ["12.34"]) + "\n"
+
+
+def run(*arguments):
+    return subprocess.run(command + list(arguments), input=stdin.encode(), capture_output=True, check=False)
+
+
+as_json, as_text = run("decode", "--json"), run("decode")
+for result in (as_json, as_text):
+    if result.returncode != 1 or b'line 10: "12.34"' not in result.stderr:
+        sys.exit(f"expected exit status 1 and line 10 refused, got {result.returncode}: {result.stderr!r}")
+
+objects = [json.loads(line) for line in as_json.stdout.decode("ascii").splitlines()]
+texts = as_text.stdout.decode("ascii").splitlines()
+if len(objects) != len(codes) or len(texts) != len(codes):
+    sys.exit(f"expected {len(codes)} lines, got {len(objects)} JSON and {len(texts)} text")
+
+for obj, text in zip(objects, texts):
+    code, device, function, access, method, common, custom = text.split("\t")
+    value = obj["value"]
+    checks = [
+        obj["code"] == code == f"0x{value:08X}",
+        obj["device_type"] == value >> 16,
+        obj["function"] == (value >> 2) & 0xFFF == int(function, 16),
+        obj["access"] == (value >> 14) & 3,
+        obj["method"] == value & 3,
+        device == (f"{obj['device_name']} (0x{obj['device_type']:X})" if obj["device_name"] else f"0x{obj['device_type']:X}"),
+        access == f"{obj['access_name']} ({obj['access']})",
+        method == f"{obj['method_name']} ({obj['method']})",
+        obj["common"] is (value >> 31 == 1) and common == f"common={int(obj['common'])}",
+        obj["custom"] is ((value >> 13) & 1 == 1) and custom == f"custom={int(obj['custom'])}",
+    ]
+    if not all(checks):
+        sys.exit(f"disagreement for {code}: {obj} vs {text!r}: {checks}")
+print(f"{len(objects)} JSON lines parse and agree with the text lines")

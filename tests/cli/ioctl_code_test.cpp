@@ -1,0 +1,301 @@
+#include "ioctl_code.h"
+#include "ioctl_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#define fileno _fileno
+#endif
+
+namespace {
+
+class IoctlCode : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InitDeviceTypeNames();
+        InitOutputNames();
+    }
+};
+
+std::string Narrow(const wchar_t* text)
+{
+    std::string narrow;
+    for (; text != nullptr && *text != 0; ++text) {
+        narrow += static_cast<char>(*text);
+    }
+    return narrow;
+}
+
+TEST_F(IoctlCode, NamesTheNewerDeviceTypesAndLeavesTheGapsNumbers)
+{
+    const struct {
+        std::uint16_t type;
+        const char* name;
+    } cases[] = {
+        {0x00, ""},           {0x01, "BEEP"},        {0x36, "DFS_VOLUME"},   {0x37, "SERENUM"},
+        {0x3B, "INFINIBAND"}, {0x3C, ""},            {0x3D, ""},             {0x3E, "VMBUS"},
+        {0x49, "USBEX"},      {0x4A, ""},            {0x4F, ""},             {0x50, "CONSOLE"},
+        {0x55, "STORAGE_REPLICATION"},               {0x64, "HARDWARE_ACCELERATOR"},
+        {0x65, "I3C"},        {0x66, ""},            {0x8000, ""},           {0xFFFF, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "device type " << c.type);
+        EXPECT_EQ(Narrow(DeviceTypeName(c.type)), c.name);
+    }
+}
+
+TEST(StrictCode, AcceptsOnlyOneToEightHexDigitsWithPrefixOrSuffix)
+{
+    const struct {
+        int line;
+        const char* text;
+        bool accepted;
+        std::uint32_t code;
+    } cases[] = {
+        {__LINE__, "2D1400", true, 0x2D1400},
+        {__LINE__, "2d1400", true, 0x2D1400},
+        {__LINE__, "0x2D1400", true, 0x2D1400},
+        {__LINE__, "0X2d1400", true, 0x2D1400},
+        {__LINE__, "2D1400h", true, 0x2D1400},
+        {__LINE__, "2D1400H", true, 0x2D1400},
+        {__LINE__, "0", true, 0},
+        {__LINE__, "FFFFFFFF", true, 0xFFFFFFFF},
+        {__LINE__, "00000001", true, 1},
+        {__LINE__, " \t 7 \r", true, 7},
+        {__LINE__, "0h", true, 0},
+        {__LINE__, "", false, 0},
+        {__LINE__, "   ", false, 0},
+        {__LINE__, "12.34", false, 0},
+        {__LINE__, "0x", false, 0},
+        {__LINE__, "h", false, 0},
+        {__LINE__, "0xh", false, 0},
+        {__LINE__, "0x12h", false, 0},
+        {__LINE__, "123456789", false, 0},
+        {__LINE__, "0x123456789", false, 0},
+        {__LINE__, "-1", false, 0},
+        {__LINE__, "+1", false, 0},
+        {__LINE__, "1 2", false, 0},
+        {__LINE__, "x12", false, 0},
+        {__LINE__, "\xEF\xBC\x91", false, 0},  // a full-width digit in UTF-8
+        {__LINE__, "1\xC2\xA0", false, 0},      // a no-break space
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case at line " << c.line);
+        std::uint32_t code = 0xDEADBEEF;
+        EXPECT_EQ(ParseStrictCode(c.text, code), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(code, c.code);
+        }
+    }
+}
+
+std::uint32_t Encoded(std::string_view device, std::string_view function, std::string_view access,
+                      std::string_view method)
+{
+    const std::string_view fields[4] = {device, function, access, method};
+    std::uint32_t code = 0;
+    std::string error;
+    EXPECT_TRUE(EncodeIoctlCode(fields, code, error)) << error;
+    return code;
+}
+
+TEST_F(IoctlCode, EncodesFieldsByNameOrNumberAsCtlCodeDoes)
+{
+    EXPECT_EQ(Encoded("MASS_STORAGE", "0x500", "FILE_ANY_ACCESS", "METHOD_BUFFERED"), 0x2D1400U);
+    EXPECT_EQ(Encoded("FILE_DEVICE_FILE_SYSTEM", "28", "0", "METHOD_NEITHER"), 0x90073U);
+    EXPECT_EQ(Encoded("unknown", "806h", "FILE_READ_ACCESS|FILE_WRITE_ACCESS", "2"), 0x22E01AU);
+    EXPECT_EQ(Encoded("0x22", "0x806", "FILE_WRITE_ACCESS | FILE_READ_ACCESS", "method_out_direct"), 0x22E01AU);
+    EXPECT_EQ(Encoded("i3c", "0", "FILE_READ_ACCESS", "METHOD_IN_DIRECT"), 0x654001U);
+    EXPECT_EQ(Encoded("65535", "4095", "3", "3"), 0xFFFFFFFFU);
+    EXPECT_EQ(Encoded("8042_PORT", "0", "FILE_WRITE_ACCESS", "0"), 0x278000U);
+}
+
+TEST_F(IoctlCode, RefusesAFieldOutOfRangeNamingItAndItsRange)
+{
+    const struct {
+        int line;
+        const char* fields[4];
+        const char* message;
+    } cases[] = {
+        {__LINE__, {"0x10000", "0", "0", "0"}, "device type \"0x10000\" is out of range (0 to 0xFFFF)"},
+        {__LINE__, {"65536", "0", "0", "0"}, "device type \"65536\" is out of range (0 to 0xFFFF)"},
+        {__LINE__, {"NO_SUCH_DEVICE", "0", "0", "0"}, "device type \"NO_SUCH_DEVICE\" is neither a number nor a name"},
+        {__LINE__, {"DISK", "0x1000", "0", "0"}, "function \"0x1000\" is out of range (0 to 0xFFF)"},
+        {__LINE__, {"DISK", "99999999999999999999", "0", "0"}, "function \"99999999999999999999\" is out of range"},
+        {__LINE__, {"DISK", "", "0", "0"}, "function \"\" is neither a number nor a name (0 to 0xFFF)"},
+        {__LINE__, {"DISK", "0", "4", "0"}, "access \"4\" is out of range (0 to 0x3)"},
+        {__LINE__, {"DISK", "0", "FILE_READ_ACCESS|", "0"}, "access \"FILE_READ_ACCESS|\" is not an access"},
+        {__LINE__, {"DISK", "0", "", "0"}, "access \"\" is neither a number nor a name"},
+        {__LINE__, {"DISK", "0", "0", "4"}, "method \"4\" is out of range (0 to 0x3)"},
+        {__LINE__, {"DISK", "0", "0", "METHOD_DIRECT"}, "method \"METHOD_DIRECT\" is neither a number nor a name"},
+        {__LINE__, {"DISK", "-1", "0", "0"}, "function \"-1\" is neither a number nor a name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case at line " << c.line);
+        const std::string_view fields[4] = {c.fields[0], c.fields[1], c.fields[2], c.fields[3]};
+        std::uint32_t code = 0;
+        std::string error;
+        EXPECT_FALSE(EncodeIoctlCode(fields, code, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+// Every device type with every access and method, and a function that sweeps its range:
+// the decoder splits what was encoded back into the same fields.
+TEST_F(IoctlCode, EncodingThenDecodingGivesBackEveryField)
+{
+    for (std::uint32_t device = 0; device <= 0xFFFF; ++device) {
+        for (std::uint32_t access = 0; access <= 3; ++access) {
+            for (std::uint32_t method = 0; method <= 3; ++method) {
+                const std::uint32_t function = (device * 16 + access * 4 + method) % 0x1000;
+                char functionText[8];
+                std::snprintf(functionText, sizeof functionText, "0x%X", function);
+                const std::string texts[3] = {std::to_string(device), std::to_string(access), std::to_string(method)};
+                const std::string_view fields[4] = {texts[0], functionText, texts[1], texts[2]};
+                std::uint32_t code = 0;
+                std::string error;
+                ASSERT_TRUE(EncodeIoctlCode(fields, code, error)) << error;
+                const IoctlFields split = SplitIoctlValue(code);
+                ASSERT_EQ(split.DeviceType, device);
+                ASSERT_EQ(split.Function, function);
+                ASSERT_EQ(split.Access, access);
+                ASSERT_EQ(split.Method, method);
+            }
+        }
+    }
+}
+
+TEST_F(IoctlCode, EncodesEveryNamedDeviceTypeByItsName)
+{
+    for (std::uint16_t type = 1; type <= LastNamedDeviceType; ++type) {
+        const std::string name = Narrow(DeviceTypeName(type));
+        if (name.empty()) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SplitIoctlValue(Encoded(name, "0", "0", "0")).DeviceType, type);
+        EXPECT_EQ(SplitIoctlValue(Encoded("FILE_DEVICE_" + name, "0", "0", "0")).DeviceType, type);
+    }
+}
+
+TEST_F(IoctlCode, WritesOneTextLineAndOneJsonLineACode)
+{
+    char line[LineCapacity];
+    EXPECT_EQ(std::string(line, FormatTextLine(0x2D1400, line)),
+              "0x002D1400\tMASS_STORAGE (0x2D)\t0x500\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0\n");
+    EXPECT_EQ(std::string(line, FormatTextLine(0x803C201B, line)),
+              "0x803C201B\t0x803C\t0x806\tFILE_ANY_ACCESS (0)\tMETHOD_NEITHER (3)\tcommon=1\tcustom=1\n");
+    EXPECT_EQ(std::string(line, FormatJsonLine(0x22E01A, line)),
+              "{\"code\":\"0x0022E01A\",\"value\":2285594,\"device_type\":34,\"device_name\":\"UNKNOWN\","
+              "\"function\":2054,\"access\":3,\"access_name\":\"FILE_WRITE_ACCESS | FILE_READ_ACCESS\","
+              "\"method\":2,\"method_name\":\"METHOD_OUT_DIRECT\",\"common\":false,\"custom\":true}\n");
+    EXPECT_NE(std::string(line, FormatJsonLine(0, line)).find(",\"device_name\":null,"), std::string::npos);
+    EXPECT_EQ(std::string(line, FormatCodeLine(0x7, line)), "0x00000007\n");
+}
+
+// Runs the whole command on files standing in for its standard streams.
+struct CommandRun {
+    int status;
+    std::string output;
+    std::string errors;
+};
+
+std::string ReadAll(std::FILE* file)
+{
+    std::rewind(file);
+    std::string text;
+    char chunk[4096];
+    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        text.append(chunk, count);
+    }
+    return text;
+}
+
+CommandRun RunWith(std::vector<const char*> arguments, const std::string& input = "")
+{
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::fflush(in);
+    std::rewind(in);
+    arguments.insert(arguments.begin(), "ioctl-code");
+    const int status =
+        RunIoctlCode(static_cast<int>(arguments.size()), arguments.data(), fileno(in), fileno(out), fileno(err));
+    CommandRun run{status, ReadAll(out), ReadAll(err)};
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+    return run;
+}
+
+TEST(RunIoctlCode, GoesOnPastRefusedLinesAndReportsEachWithItsLineNumber)
+{
+    const CommandRun run = RunWith({"decode"}, "2D1400\n12.34\n\n0x70000\r\n123456789\n-1\n90073h");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "0x002D1400\tMASS_STORAGE (0x2D)\t0x500\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0\n"
+                          "0x00070000\tDISK (0x7)\t0x0\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0\n"
+                          "0x00090073\tFILE_SYSTEM (0x9)\t0x1C\tFILE_ANY_ACCESS (0)\tMETHOD_NEITHER (3)\tcommon=0\tcustom=0\n");
+    const char* refusals[] = {"line 2: \"12.34\"", "line 3: \"\"", "line 5: \"123456789\"", "line 6: \"-1\""};
+    for (const char* refusal : refusals) {
+        EXPECT_NE(run.errors.find(std::string("ioctl-code: ") + refusal + " is not a control code"), std::string::npos)
+            << run.errors;
+    }
+}
+
+TEST(RunIoctlCode, RefusesALineLongerThanAnyCodeWithoutHoldingIt)
+{
+    const std::string longLine(1 << 20, '7');
+    const CommandRun run = RunWith({"decode", "-"}, "1\n" + longLine + "\n2\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output.substr(0, 11), "0x00000001\t");
+    EXPECT_NE(run.output.find("\n0x00000002\t"), std::string::npos);
+    EXPECT_NE(run.errors.find("line 2: \"7777"), std::string::npos);
+    EXPECT_LT(run.errors.size(), 200U) << "the long line is quoted only in part";
+}
+
+TEST(RunIoctlCode, ExitsWithZeroOneOrTwo)
+{
+    const struct {
+        int line;
+        std::vector<const char*> arguments;
+        int status;
+    } cases[] = {
+        {__LINE__, {"decode", "2D1400", "0x7"}, 0},
+        {__LINE__, {"decode", "--json", "2D1400"}, 0},
+        {__LINE__, {"--json", "decode", "2D1400"}, 0},
+        {__LINE__, {"decode", "2D1400", "zz"}, 1},
+        {__LINE__, {"encode", "DISK", "0", "0", "0"}, 0},
+        {__LINE__, {"encode", "DISK", "0x1000", "0", "0"}, 1},
+        {__LINE__, {"encode", "DISK", "0", "0"}, 2},
+        {__LINE__, {}, 2},
+        {__LINE__, {"convert", "1"}, 2},
+        {__LINE__, {"decode", "--verbose", "1"}, 2},
+        {__LINE__, {"--help"}, 0},
+        {__LINE__, {"--version"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case at line " << c.line);
+        const CommandRun run = RunWith(c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        if (c.status == 2) {
+            EXPECT_NE(run.errors.find("Usage: ioctl-code"), std::string::npos);
+            EXPECT_TRUE(run.output.empty());
+        }
+    }
+}
+
+TEST(RunIoctlCode, EncodePrintsTheCodeOrItsJsonLine)
+{
+    EXPECT_EQ(RunWith({"encode", "MASS_STORAGE", "0x500", "FILE_ANY_ACCESS", "METHOD_BUFFERED"}).output, "0x002D1400\n");
+    EXPECT_EQ(RunWith({"encode", "--json", "DISK", "0", "0", "0"}).output.substr(0, 22), "{\"code\":\"0x00070000\",\"");
+    EXPECT_EQ(RunWith({"--version"}).output, "ioctl-code " IOCTL_CODE_VERSION "\n");
+}
+
+}  // namespace
