@@ -35,9 +35,11 @@ void Narrow(const wchar_t* name, NarrowName& narrow)
 
 NarrowNames g_NarrowNames;
 
+// Copies the whole fixed-size buffer, which compiles to a few moves, and keeps only the
+// name; every line has room for it.
 void AppendName(char*& out, const NarrowName& name)
 {
-    std::memcpy(out, name.text, name.length);
+    std::memcpy(out, name.text, sizeof name.text);
     out += name.length;
 }
 
@@ -50,30 +52,34 @@ const NarrowName* DeviceName(const NarrowNames& names, std::uint16_t deviceType)
     return &names.device[deviceType];
 }
 
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// "0x" and all eight digits.
 void AppendCodeHex(char*& out, std::uint32_t code)
 {
     *out++ = '0';
     *out++ = 'x';
     for (int digit = 7; digit >= 0; --digit) {
-        out[digit] = "0123456789ABCDEF"[code & 0xF];
+        out[digit] = HexDigits[code & 0xF];
         code >>= 4;
     }
     out += 8;
 }
 
-void AppendHex(char*& out, std::uint32_t value, int minimumDigits)
+// "0x" and the digits without leading zeros, as "0x%X" writes them.
+void AppendHex(char*& out, std::uint32_t value)
 {
-    char digits[8];
-    int count = 0;
-    do {
-        digits[count++] = "0123456789ABCDEF"[value & 0xF];
-        value >>= 4;
-    } while (value != 0 || count < minimumDigits);
+    int digits = 1;
+    for (std::uint32_t rest = value >> 4; rest != 0; rest >>= 4) {
+        ++digits;
+    }
     *out++ = '0';
     *out++ = 'x';
-    while (count > 0) {
-        *out++ = digits[--count];
+    for (int digit = digits - 1; digit >= 0; --digit) {
+        out[digit] = HexDigits[value & 0xF];
+        value >>= 4;
     }
+    out += digits;
 }
 
 void AppendDecimal(char*& out, std::uint32_t value)
@@ -105,13 +111,13 @@ std::size_t FormatTextLine(std::uint32_t code, char* line)
     if (const NarrowName* name = DeviceName(names, fields.DeviceType)) {
         AppendName(out, *name);
         AppendText(out, " (");
-        AppendHex(out, fields.DeviceType, 1);
+        AppendHex(out, fields.DeviceType);
         *out++ = ')';
     } else {
-        AppendHex(out, fields.DeviceType, 1);
+        AppendHex(out, fields.DeviceType);
     }
     *out++ = '\t';
-    AppendHex(out, fields.Function, 1);
+    AppendHex(out, fields.Function);
     *out++ = '\t';
     AppendName(out, names.access[fields.Access]);
     AppendText(out, " (");
