@@ -139,13 +139,13 @@ std::size_t FormatJsonLine(std::uint32_t code, char* line)
     const IoctlFields fields = SplitIoctlValue(code);
     const NarrowNames& names = g_NarrowNames;
     char* out = line;
-    AppendText(out, "{\"code\":\"");
+    AppendText(out, R"({"code":")");
     AppendCodeHex(out, code);
-    AppendText(out, "\",\"value\":");
+    AppendText(out, R"(","value":)");
     AppendDecimal(out, code);
-    AppendText(out, ",\"device_type\":");
+    AppendText(out, R"(,"device_type":)");
     AppendDecimal(out, fields.DeviceType);
-    AppendText(out, ",\"device_name\":");
+    AppendText(out, R"(,"device_name":)");
     if (const NarrowName* name = DeviceName(names, fields.DeviceType)) {
         *out++ = '"';
         AppendName(out, *name);
@@ -153,26 +153,27 @@ std::size_t FormatJsonLine(std::uint32_t code, char* line)
     } else {
         AppendText(out, "null");
     }
-    AppendText(out, ",\"function\":");
+    AppendText(out, R"(,"function":)");
     AppendDecimal(out, fields.Function);
-    AppendText(out, ",\"access\":");
+    AppendText(out, R"(,"access":)");
     AppendDecimal(out, fields.Access);
-    AppendText(out, ",\"access_name\":\"");
+    AppendText(out, R"(,"access_name":")");
     AppendName(out, names.access[fields.Access]);
-    AppendText(out, "\",\"method\":");
+    AppendText(out, R"(","method":)");
     AppendDecimal(out, fields.Method);
-    AppendText(out, ",\"method_name\":\"");
+    AppendText(out, R"(,"method_name":")");
     AppendName(out, names.method[fields.Method]);
     if ((fields.DeviceType & CommonBit) != 0) {
-        AppendText(out, "\",\"common\":true");
+        AppendText(out, R"(","common":true)");
     } else {
-        AppendText(out, "\",\"common\":false");
+        AppendText(out, R"(","common":false)");
     }
     if ((fields.Function & CustomBit) != 0) {
-        AppendText(out, ",\"custom\":true}\n");
+        AppendText(out, R"(,"custom":true})");
     } else {
-        AppendText(out, ",\"custom\":false}\n");
+        AppendText(out, R"(,"custom":false})");
     }
+    *out++ = '\n';
     return static_cast<std::size_t>(out - line);
 }
 

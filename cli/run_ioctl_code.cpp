@@ -18,26 +18,25 @@ constexpr const char* Usage = "Usage: ioctl-code decode [--json] [CODE... | -]\n
                               "       ioctl-code encode [--json] DEVICE FUNCTION ACCESS METHOD\n"
                               "       ioctl-code --help | --version\n";
 
-constexpr const char* Help =
-    "\n"
-    "Decodes Windows I/O control codes into their fields, or builds one from its fields as\n"
-    "the driver kit's CTL_CODE macro does.\n"
-    "\n"
-    "decode   Each CODE, or with none (or -) each line of standard input, is 1 to 8\n"
-    "         hexadecimal digits, optionally as 0x... or ...h, with blanks around. One line\n"
-    "         a code, tab-separated: code, device type, function, access, method, and the\n"
-    "         Common (vendor device type) and Custom (vendor function) bits.\n"
-    "encode   DEVICE: a device type name, FILE_DEVICE_ optional, or a number up to 0xFFFF.\n"
-    "         FUNCTION: a number up to 0xFFF. ACCESS: FILE_ANY_ACCESS, FILE_READ_ACCESS,\n"
-    "         FILE_WRITE_ACCESS, read and write joined by |, or 0 to 3. METHOD: a METHOD_\n"
-    "         name or 0 to 3. Numbers are decimal, or hexadecimal as 0x... or ...h.\n"
-    "         Prints the code.\n"
-    "--json   One JSON object a line instead of text.\n"
-    "\n"
-    "Exit status: 0; 1 if any input was refused; 2 for a usage error.\n";
+constexpr const char* Help = "\n"
+                             "Decodes Windows I/O control codes into their fields, or builds one from its fields as\n"
+                             "the driver kit's CTL_CODE macro does.\n"
+                             "\n"
+                             "decode   Each CODE, or with none (or -) each line of standard input, is 1 to 8\n"
+                             "         hexadecimal digits, optionally as 0x... or ...h, with blanks around. One line\n"
+                             "         a code, tab-separated: code, device type, function, access, method, and the\n"
+                             "         Common (vendor device type) and Custom (vendor function) bits.\n"
+                             "encode   DEVICE: a device type name, FILE_DEVICE_ optional, or a number up to 0xFFFF.\n"
+                             "         FUNCTION: a number up to 0xFFF. ACCESS: FILE_ANY_ACCESS, FILE_READ_ACCESS,\n"
+                             "         FILE_WRITE_ACCESS, read and write joined by |, or 0 to 3. METHOD: a METHOD_\n"
+                             "         name or 0 to 3. Numbers are decimal, or hexadecimal as 0x... or ...h.\n"
+                             "         Prints the code.\n"
+                             "--json   One JSON object a line instead of text.\n"
+                             "\n"
+                             "Exit status: 0; 1 if any input was refused; 2 for a usage error.\n";
 
-constexpr std::size_t OutputCapacity = 64 * 1024;
-constexpr std::size_t InputCapacity = 64 * 1024;
+constexpr std::size_t OutputCapacity = std::size_t{64} * 1024;
+constexpr std::size_t InputCapacity = std::size_t{64} * 1024;
 // A longer line is refused whatever it holds, and quoted only by its first characters.
 constexpr std::size_t LongestLine = 256;
 constexpr std::size_t LongestQuote = 64;

@@ -38,11 +38,24 @@ TEST_F(IoctlCode, NamesTheNewerDeviceTypesAndLeavesTheGapsNumbers)
         std::uint16_t type;
         const char* name;
     } cases[] = {
-        {0x00, ""},           {0x01, "BEEP"},        {0x36, "DFS_VOLUME"},   {0x37, "SERENUM"},
-        {0x3B, "INFINIBAND"}, {0x3C, ""},            {0x3D, ""},             {0x3E, "VMBUS"},
-        {0x49, "USBEX"},      {0x4A, ""},            {0x4F, ""},             {0x50, "CONSOLE"},
-        {0x55, "STORAGE_REPLICATION"},               {0x64, "HARDWARE_ACCELERATOR"},
-        {0x65, "I3C"},        {0x66, ""},            {0x8000, ""},           {0xFFFF, ""},
+        {0x00, ""},
+        {0x01, "BEEP"},
+        {0x36, "DFS_VOLUME"},
+        {0x37, "SERENUM"},
+        {0x3B, "INFINIBAND"},
+        {0x3C, ""},
+        {0x3D, ""},
+        {0x3E, "VMBUS"},
+        {0x49, "USBEX"},
+        {0x4A, ""},
+        {0x4F, ""},
+        {0x50, "CONSOLE"},
+        {0x55, "STORAGE_REPLICATION"},
+        {0x64, "HARDWARE_ACCELERATOR"},
+        {0x65, "I3C"},
+        {0x66, ""},
+        {0x8000, ""},
+        {0xFFFF, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "device type " << c.type);
@@ -83,7 +96,7 @@ TEST(StrictCode, AcceptsOnlyOneToEightHexDigitsWithPrefixOrSuffix)
         {__LINE__, "1 2", false, 0},
         {__LINE__, "x12", false, 0},
         {__LINE__, "\xEF\xBC\x91", false, 0},  // a full-width digit in UTF-8
-        {__LINE__, "1\xC2\xA0", false, 0},      // a no-break space
+        {__LINE__, "1\xC2\xA0", false, 0},     // a no-break space
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
@@ -239,9 +252,10 @@ TEST(RunIoctlCode, GoesOnPastRefusedLinesAndReportsEachWithItsLineNumber)
 {
     const CommandRun run = RunWith({"decode"}, "2D1400\n12.34\n\n0x70000\r\n123456789\n-1\n90073h");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "0x002D1400\tMASS_STORAGE (0x2D)\t0x500\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0\n"
-                          "0x00070000\tDISK (0x7)\t0x0\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0\n"
-                          "0x00090073\tFILE_SYSTEM (0x9)\t0x1C\tFILE_ANY_ACCESS (0)\tMETHOD_NEITHER (3)\tcommon=0\tcustom=0\n");
+    EXPECT_EQ(run.output,
+              "0x002D1400\tMASS_STORAGE (0x2D)\t0x500\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0\n"
+              "0x00070000\tDISK (0x7)\t0x0\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0\n"
+              "0x00090073\tFILE_SYSTEM (0x9)\t0x1C\tFILE_ANY_ACCESS (0)\tMETHOD_NEITHER (3)\tcommon=0\tcustom=0\n");
     const char* refusals[] = {"line 2: \"12.34\"", "line 3: \"\"", "line 5: \"123456789\"", "line 6: \"-1\""};
     for (const char* refusal : refusals) {
         EXPECT_NE(run.errors.find(std::string("ioctl-code: ") + refusal + " is not a control code"), std::string::npos)
@@ -293,7 +307,8 @@ TEST(RunIoctlCode, ExitsWithZeroOneOrTwo)
 
 TEST(RunIoctlCode, EncodePrintsTheCodeOrItsJsonLine)
 {
-    EXPECT_EQ(RunWith({"encode", "MASS_STORAGE", "0x500", "FILE_ANY_ACCESS", "METHOD_BUFFERED"}).output, "0x002D1400\n");
+    EXPECT_EQ(RunWith({"encode", "MASS_STORAGE", "0x500", "FILE_ANY_ACCESS", "METHOD_BUFFERED"}).output,
+              "0x002D1400\n");
     EXPECT_EQ(RunWith({"encode", "--json", "DISK", "0", "0", "0"}).output.substr(0, 22), "{\"code\":\"0x00070000\",\"");
     EXPECT_EQ(RunWith({"--version"}).output, "ioctl-code " IOCTL_CODE_VERSION "\n");
 }
