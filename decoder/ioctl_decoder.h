@@ -56,8 +56,26 @@ void InitDeviceTypeNames();
 // Only ASCII characters count as blanks or digits.
 std::uint32_t ParseIoctlText(const wchar_t* text);
 
-// 0 to 9, A to F and a to f; no other character, whatever the C runtime's locale.
-bool IsAsciiHexDigit(wchar_t c);
+// The value of 0 to 9, A to F and a to f, or -1 for any other character: the C runtime's
+// classification depends on its locale and on the width of wchar_t, so it is spelled out.
+constexpr int AsciiHexDigitValue(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9') {
+        return c - L'0';
+    }
+    if (c >= L'A' && c <= L'F') {
+        return c - L'A' + 10;
+    }
+    if (c >= L'a' && c <= L'f') {
+        return c - L'a' + 10;
+    }
+    return -1;
+}
+
+constexpr bool IsAsciiHexDigit(wchar_t c)
+{
+    return AsciiHexDigitValue(c) >= 0;
+}
 
 IoctlFields SplitIoctlValue(std::uint32_t value);
 

@@ -2,33 +2,13 @@
 
 namespace {
 
-// The C runtime's classification depends on its locale and on the width of wchar_t,
-// so the ASCII rules are spelled out here to give one answer on every platform.
+// Spelled out for the same reason as AsciiHexDigitValue.
 bool IsAsciiBlank(wchar_t c)
 {
     return c == L' ' || (c >= L'\t' && c <= L'\r');
 }
 
-int AsciiHexDigitValue(wchar_t c)
-{
-    if (c >= L'0' && c <= L'9') {
-        return c - L'0';
-    }
-    if (c >= L'A' && c <= L'F') {
-        return c - L'A' + 10;
-    }
-    if (c >= L'a' && c <= L'f') {
-        return c - L'a' + 10;
-    }
-    return -1;
-}
-
 }  // namespace
-
-bool IsAsciiHexDigit(wchar_t c)
-{
-    return AsciiHexDigitValue(c) >= 0;
-}
 
 std::uint32_t ParseIoctlText(const wchar_t* text)
 {

@@ -12,7 +12,7 @@ import tempfile
 import time
 from pathlib import Path
 
-RUNS = 5
+RUNS = 7
 program = sys.argv[1]
 python_decoder = [sys.executable, str(Path(__file__).with_name("python_decoder.py"))]
 
