@@ -162,9 +162,5 @@ int wmain(int argc, wchar_t** argv)
     ReportStartUp(argv[1], {{"an empty dialog", argv[2]}, {"the program's template alone", argv[3]}});
     ReportDecode(argv[1]);
     const int status = testing::UnitTest::GetInstance()->Failed() ? 1 : 0;
-    if (std::FILE* file = _wfopen(argv[4], L"w")) {
-        std::fprintf(file, "%d\n", status);
-        std::fclose(file);
-    }
-    return status;
+    return ReportStatus(argv[4], status);
 }

@@ -6,6 +6,7 @@
 
 #include <psapi.h>
 
+#include <cstdio>
 #include <vector>
 
 std::wstring g_ProgramPath;
@@ -245,6 +246,15 @@ void SetClipboardText(const std::wstring& text)
     GlobalUnlock(memory);
     SetClipboardData(CF_UNICODETEXT, memory);
     CloseClipboard();
+}
+
+int ReportStatus(const wchar_t* statusFile, int status)
+{
+    if (std::FILE* file = _wfopen(statusFile, L"w")) {
+        std::fprintf(file, "%d\n", status);
+        std::fclose(file);
+    }
+    return status;
 }
 
 void FocusEntryField(const ProgramSession& session)

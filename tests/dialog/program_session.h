@@ -49,6 +49,10 @@ void SetClipboardText(const std::wstring& text);
 // gives every process its own handles); returns the function's result.
 DWORD RunIconProbe(const ProgramSession& session, const char* function);
 
+// Writes the status to the file tools/run-in-desktop reads it from, since Wine does not pass
+// the exit code of a program started in a virtual desktop; returns the status.
+int ReportStatus(const wchar_t* statusFile, int status);
+
 // Types into the entry field after giving it the focus with Tab from the Decode button.
 void FocusEntryField(const ProgramSession& session);
 // Empties the entry field with the keyboard: End, Shift+Home, Delete.

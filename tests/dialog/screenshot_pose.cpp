@@ -67,9 +67,5 @@ int wmain(int argc, wchar_t** argv)
     const bool written = decoded && WriteWindowBitmap(session.dialog, argv[2]);
     EndSession(session);
     const int status = written ? 0 : 1;
-    if (std::FILE* file = _wfopen(argv[3], L"w")) {
-        std::fprintf(file, "%d\n", status);
-        std::fclose(file);
-    }
-    return status;
+    return ReportStatus(argv[3], status);
 }

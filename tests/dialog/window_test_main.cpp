@@ -1,5 +1,3 @@
-// Runs inside Wine's virtual desktop, where the program's exit code cannot reach the caller:
-// the status goes to a file named on the command line as well.
 #include "ioctl_decoder.h"
 #include "program_session.h"
 
@@ -18,9 +16,5 @@ int wmain(int argc, wchar_t** argv)
     g_IconProbePath = argv[2];
     InitDeviceTypeNames();
     const int status = RUN_ALL_TESTS();
-    if (std::FILE* file = _wfopen(argv[3], L"w")) {
-        std::fprintf(file, "%d\n", status);
-        std::fclose(file);
-    }
-    return status;
+    return ReportStatus(argv[3], status);
 }
