@@ -2,6 +2,7 @@
 // that builds for different platforms can be compared by that line alone. With --list it
 // prints every row instead, for finding where two platforms part.
 #include "ioctl_decoder.h"
+#include "next_random.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -58,14 +59,6 @@ void AddEveryCharacter()
         AddRow(before);
         AddRow(after);
     }
-}
-
-std::uint32_t NextRandom(std::uint32_t& state)  // xorshift32
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
 }
 
 // Random texts of up to 12 characters over the characters that matter to the conversion.

@@ -34,9 +34,7 @@ TEST_F(MainDialog, WarningBoxHasOneOkButtonAndTheWarningIcon)
     HWND box = ExpectWarning();
     std::vector<std::wstring> buttons;
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t className[64] = {};
-        GetClassNameW(child, className, 64);
-        if (_wcsicmp(className, L"Button") == 0 && IsWindowVisible(child) != FALSE) {
+        if (HasClass(child, L"Button") && IsWindowVisible(child) != FALSE) {
             buttons.push_back(WindowText(child));
         }
     }

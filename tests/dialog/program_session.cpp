@@ -115,6 +115,13 @@ std::wstring WindowText(HWND window)
     return text;
 }
 
+bool HasClass(HWND window, const wchar_t* className)
+{
+    wchar_t actual[64] = {};
+    GetClassNameW(window, actual, 64);
+    return _wcsicmp(actual, className) == 0;
+}
+
 std::wstring ItemText(HWND dialog, int id)
 {
     wchar_t text[512] = {};
@@ -148,9 +155,7 @@ struct BoxSearch {
 BOOL CALLBACK FindOwnedBoxProc(HWND window, LPARAM lParam)
 {
     auto* search = reinterpret_cast<BoxSearch*>(lParam);
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, 64);
-    if (GetWindow(window, GW_OWNER) == search->owner && std::wstring(className) == L"#32770" &&
+    if (GetWindow(window, GW_OWNER) == search->owner && HasClass(window, L"#32770") &&
         IsWindowVisible(window) != FALSE) {
         search->found = window;
         return FALSE;
@@ -161,10 +166,8 @@ BOOL CALLBACK FindOwnedBoxProc(HWND window, LPARAM lParam)
 BOOL CALLBACK CollectStaticTextProc(HWND window, LPARAM lParam)
 {
     auto* texts = reinterpret_cast<std::wstring*>(lParam);
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, 64);
     const std::wstring text = WindowText(window);
-    if (_wcsicmp(className, L"Static") == 0 && !text.empty()) {
+    if (HasClass(window, L"Static") && !text.empty()) {
         *texts += (texts->empty() ? L"" : L"\n") + text;
     }
     return TRUE;

@@ -28,6 +28,8 @@ DWORD WaitForExit(ProgramSession& session);
 void EndSession(ProgramSession& session);
 
 std::wstring WindowText(HWND window);
+// Window class names, like Windows itself, compare without regard to case.
+bool HasClass(HWND window, const wchar_t* className);
 std::wstring ItemText(HWND dialog, int id);
 HWND FocusedWindow(const ProgramSession& session);
 HWND ForegroundWindowOf(const ProgramSession& session);

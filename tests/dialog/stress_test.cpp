@@ -1,6 +1,7 @@
 #include "dialog_fixture.h"
 
 #include "ioctl_decoder.h"
+#include "next_random.h"
 
 #include <psapi.h>
 
@@ -8,14 +9,6 @@
 #include <string>
 
 namespace {
-
-std::uint32_t NextRandom(std::uint32_t& state)  // xorshift32
-{
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
 
 std::wstring RandomText(std::uint32_t& state, const std::wstring& alphabet, std::uint32_t maxLength)
 {
