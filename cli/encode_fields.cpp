@@ -9,13 +9,14 @@ namespace {
 
 struct FieldRule {
     const char* name;
+    const char* takes;
     std::uint32_t maximum;
 };
 
-constexpr FieldRule DeviceRule = {"device type", DeviceTypeMask};
-constexpr FieldRule FunctionRule = {"function", FunctionMask};
-constexpr FieldRule AccessRule = {"access", AccessMask};
-constexpr FieldRule MethodRule = {"method", MethodMask};
+constexpr FieldRule DeviceRule = {"device type", "a device type name or a number", DeviceTypeMask};
+constexpr FieldRule FunctionRule = {"function", "a number", FunctionMask};
+constexpr FieldRule AccessRule = {"access", "an access name or a number", AccessMask};
+constexpr FieldRule MethodRule = {"method", "a method name or a number", MethodMask};
 
 std::string_view Trimmed(std::string_view text)
 {
@@ -89,19 +90,27 @@ bool ParseNumber(std::string_view text, std::uint64_t& value)
     return true;
 }
 
-bool Refuse(const FieldRule& rule, std::string_view text, const char* why, std::string& error)
+bool Refuse(const FieldRule& rule, std::string_view text, const std::string& why, std::string& error)
 {
     char range[64];
     std::snprintf(range, sizeof range, " (0 to 0x%X)", static_cast<unsigned>(rule.maximum));
-    error = std::string(rule.name) + " \"" + std::string(text) + "\" " + why + range;
+    error = std::string(rule.name) + " " + Quoted(text) + " " + why + range;
     return false;
+}
+
+bool RefuseAsNotTaken(const FieldRule& rule, std::string_view text, std::string& error)
+{
+    return Refuse(rule, text, std::string("is not ") + rule.takes, error);
 }
 
 bool ParseNumberField(const FieldRule& rule, std::string_view text, std::uint32_t& value, std::string& error)
 {
     std::uint64_t number = 0;
+    if (!text.empty() && text[0] == '-' && ParseNumber(text.substr(1), number)) {
+        return Refuse(rule, text, "is negative; negative numbers are not accepted", error);
+    }
     if (!ParseNumber(text, number)) {
-        return Refuse(rule, text, "is neither a number nor a name", error);
+        return RefuseAsNotTaken(rule, text, error);
     }
     if (number > rule.maximum) {
         return Refuse(rule, text, "is out of range", error);
@@ -127,7 +136,7 @@ bool ParseDevice(std::string_view text, std::uint32_t& value, std::string& error
 bool ParseAccess(std::string_view text, std::uint32_t& value, std::string& error)
 {
     if (text.empty()) {
-        return Refuse(AccessRule, text, "is neither a number nor a name", error);
+        return RefuseAsNotTaken(AccessRule, text, error);
     }
     std::uint32_t access = 0;
     for (std::size_t start = 0;;) {
@@ -139,7 +148,7 @@ bool ParseAccess(std::string_view text, std::uint32_t& value, std::string& error
         }
         if (bits == 3) {
             return text.find('|') == std::string_view::npos ? ParseNumberField(AccessRule, text, value, error)
-                                                            : Refuse(AccessRule, text, "is not an access", error);
+                                                            : RefuseAsNotTaken(AccessRule, text, error);
         }
         access |= bits;
         if (bar == std::string_view::npos) {

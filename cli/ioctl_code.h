@@ -13,12 +13,20 @@
 const wchar_t* DeviceTypeName(std::uint16_t deviceType);
 constexpr std::uint16_t LastNamedDeviceType = 0x65;
 
+enum class CodeText { Code, NotACode, Over32Bits };
+
 // Exactly 1 to 8 hexadecimal digits with an optional 0x or 0X prefix or h or H suffix, and
-// blanks (space, tab, carriage return) around them; anything else is refused.
-bool ParseStrictCode(std::string_view text, std::uint32_t& code);
+// blanks (space, tab, carriage return) around them. The digits may also be a debugger's
+// 64-bit register, 16 digits with an optional backtick in the middle, whose upper half
+// must then be zero. Anything else is refused.
+CodeText ParseStrictCode(std::string_view text, std::uint32_t& code);
+
+// Input quoted for a message, in ASCII and cut to its first characters, so that no input
+// can reach a terminal raw.
+std::string Quoted(std::string_view text);
 
 // Builds a code from its four fields, each a name or a number, as CTL_CODE does. On a
-// refusal, false and a message naming the field and its range.
+// refusal, false and a message naming the field and what it takes.
 bool EncodeIoctlCode(const std::string_view (&fields)[4], std::uint32_t& code, std::string& error);
 
 // Room enough for the longest output line of either form.
@@ -34,5 +42,5 @@ std::size_t FormatJsonLine(std::uint32_t code, char* line);
 std::size_t FormatCodeLine(std::uint32_t code, char* line);
 
 // The whole command: arguments, standard input and output as file descriptors. Returns the
-// exit status: 0, 1 if any input was refused, 2 for a usage error.
+// exit status (session.h).
 int RunIoctlCode(int argc, const char* const* argv, int input, int output, int errors);

@@ -9,9 +9,23 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+// Up to 8 digits, all of them hexadecimal.
+bool HexValue(std::string_view digits, std::uint32_t& value)
+{
+    value = 0;
+    for (char c : digits) {
+        const int digit = AsciiHexDigitValue(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+        if (digit < 0) {
+            return false;
+        }
+        value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
+    return true;
+}
+
 }  // namespace
 
-bool ParseStrictCode(std::string_view text, std::uint32_t& code)
+CodeText ParseStrictCode(std::string_view text, std::uint32_t& code)
 {
     std::size_t first = 0;
     std::size_t last = text.size();
@@ -27,19 +41,21 @@ bool ParseStrictCode(std::string_view text, std::uint32_t& code)
     } else if (last - first > 1 && (text[last - 1] | 0x20) == 'h') {
         --last;
     }
-    const std::size_t count = last - first;
-    if (count == 0 || count > 8) {
-        return false;
+    const std::string_view digits = text.substr(first, last - first);
+    if (!digits.empty() && digits.size() <= 8) {
+        return HexValue(digits, code) ? CodeText::Code : CodeText::NotACode;
     }
-    wchar_t digits[9];
-    for (std::size_t i = 0; i < count; ++i) {
-        digits[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[first + i]));
-        if (!IsAsciiHexDigit(digits[i])) {
-            return false;
-        }
+    // A 64-bit register as debuggers print it: 0000000000221400 or 00000000`00221400.
+    const std::size_t lowHalf = digits.size() == 17 && digits[8] == '`' ? 9 : 8;
+    std::uint32_t high = 0;
+    std::uint32_t low = 0;
+    if ((digits.size() != 16 && lowHalf != 9) || !HexValue(digits.substr(0, 8), high) ||
+        !HexValue(digits.substr(lowHalf), low)) {
+        return CodeText::NotACode;
     }
-    digits[count] = 0;
-    // The digits are checked: the decoder's own conversion reads them exactly.
-    code = ParseIoctlText(digits);
-    return true;
+    if (high != 0) {
+        return CodeText::Over32Bits;
+    }
+    code = low;
+    return CodeText::Code;
 }

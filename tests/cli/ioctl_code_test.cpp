@@ -32,7 +32,7 @@ std::string Narrow(const wchar_t* text)
     return narrow;
 }
 
-TEST_F(IoctlCode, NamesTheNewerDeviceTypesAndLeavesTheGapsNumbers)
+TEST_F(IoctlCode, NamesEveryNewerDeviceTypeAtItsValueAndLeavesTheGapsNumbers)
 {
     const struct {
         std::uint16_t type;
@@ -42,15 +42,50 @@ TEST_F(IoctlCode, NamesTheNewerDeviceTypesAndLeavesTheGapsNumbers)
         {0x01, "BEEP"},
         {0x36, "DFS_VOLUME"},
         {0x37, "SERENUM"},
+        {0x38, "TERMSRV"},
+        {0x39, "KSEC"},
+        {0x3A, "FIPS"},
         {0x3B, "INFINIBAND"},
         {0x3C, ""},
         {0x3D, ""},
         {0x3E, "VMBUS"},
+        {0x3F, "CRYPT_PROVIDER"},
+        {0x40, "WPD"},
+        {0x41, "BLUETOOTH"},
+        {0x42, "MT_COMPOSITE"},
+        {0x43, "MT_TRANSPORT"},
+        {0x44, "BIOMETRIC"},
+        {0x45, "PMI"},
+        {0x46, "EHSTOR"},
+        {0x47, "DEVAPI"},
+        {0x48, "GPIO"},
         {0x49, "USBEX"},
         {0x4A, ""},
+        {0x4B, ""},
+        {0x4C, ""},
+        {0x4D, ""},
+        {0x4E, ""},
         {0x4F, ""},
         {0x50, "CONSOLE"},
+        {0x51, "NFP"},
+        {0x52, "SYSENV"},
+        {0x53, "VIRTUAL_BLOCK"},
+        {0x54, "POINT_OF_SERVICE"},
         {0x55, "STORAGE_REPLICATION"},
+        {0x56, "TRUST_ENV"},
+        {0x57, "UCM"},
+        {0x58, "UCMTCPCI"},
+        {0x59, "PERSISTENT_MEMORY"},
+        {0x5A, "NVDIMM"},
+        {0x5B, "HOLOGRAPHIC"},
+        {0x5C, "SDFXHCI"},
+        {0x5D, "UCMUCSI"},
+        {0x5E, "PRM"},
+        {0x5F, "EVENT_COLLECTOR"},
+        {0x60, "USB4"},
+        {0x61, "SOUNDWIRE"},
+        {0x62, "FABRIC_NVME"},
+        {0x63, "SVM"},
         {0x64, "HARDWARE_ACCELERATOR"},
         {0x65, "I3C"},
         {0x66, ""},
@@ -63,49 +98,72 @@ TEST_F(IoctlCode, NamesTheNewerDeviceTypesAndLeavesTheGapsNumbers)
     }
 }
 
-TEST(StrictCode, AcceptsOnlyOneToEightHexDigitsWithPrefixOrSuffix)
+TEST(StrictCode, AcceptsOneToEightHexDigitsWithPrefixOrSuffixOrAThirtyTwoBitRegister)
 {
+    constexpr CodeText Code = CodeText::Code;
+    constexpr CodeText NotACode = CodeText::NotACode;
+    constexpr CodeText Over32Bits = CodeText::Over32Bits;
     const struct {
         int line;
         const char* text;
-        bool accepted;
+        CodeText result;
         std::uint32_t code;
     } cases[] = {
-        {__LINE__, "2D1400", true, 0x2D1400},
-        {__LINE__, "2d1400", true, 0x2D1400},
-        {__LINE__, "0x2D1400", true, 0x2D1400},
-        {__LINE__, "0X2d1400", true, 0x2D1400},
-        {__LINE__, "2D1400h", true, 0x2D1400},
-        {__LINE__, "2D1400H", true, 0x2D1400},
-        {__LINE__, "0", true, 0},
-        {__LINE__, "FFFFFFFF", true, 0xFFFFFFFF},
-        {__LINE__, "00000001", true, 1},
-        {__LINE__, " \t 7 \r", true, 7},
-        {__LINE__, "0h", true, 0},
-        {__LINE__, "", false, 0},
-        {__LINE__, "   ", false, 0},
-        {__LINE__, "12.34", false, 0},
-        {__LINE__, "0x", false, 0},
-        {__LINE__, "h", false, 0},
-        {__LINE__, "0xh", false, 0},
-        {__LINE__, "0x12h", false, 0},
-        {__LINE__, "123456789", false, 0},
-        {__LINE__, "0x123456789", false, 0},
-        {__LINE__, "-1", false, 0},
-        {__LINE__, "+1", false, 0},
-        {__LINE__, "1 2", false, 0},
-        {__LINE__, "x12", false, 0},
-        {__LINE__, "\xEF\xBC\x91", false, 0},  // a full-width digit in UTF-8
-        {__LINE__, "1\xC2\xA0", false, 0},     // a no-break space
+        {__LINE__, "2D1400", Code, 0x2D1400},
+        {__LINE__, "2d1400", Code, 0x2D1400},
+        {__LINE__, "0x2D1400", Code, 0x2D1400},
+        {__LINE__, "0X2d1400", Code, 0x2D1400},
+        {__LINE__, "2D1400h", Code, 0x2D1400},
+        {__LINE__, "2D1400H", Code, 0x2D1400},
+        {__LINE__, "0", Code, 0},
+        {__LINE__, "FFFFFFFF", Code, 0xFFFFFFFF},
+        {__LINE__, "00000001", Code, 1},
+        {__LINE__, " \t 7 \r", Code, 7},
+        {__LINE__, "0h", Code, 0},
+        {__LINE__, "000000000022e01a", Code, 0x22E01A},
+        {__LINE__, "00000000`0022e01a", Code, 0x22E01A},
+        {__LINE__, " 0x00000000`FFFFFFFF ", Code, 0xFFFFFFFF},
+        {__LINE__, "00000000`0022e01ah", Code, 0x22E01A},
+        {__LINE__, "000000010022e01a", Over32Bits, 0},
+        {__LINE__, "00000001`0022e01a", Over32Bits, 0},
+        {__LINE__, "ffffffff`ffffffff", Over32Bits, 0},
+        {__LINE__, "", NotACode, 0},
+        {__LINE__, "   ", NotACode, 0},
+        {__LINE__, "12.34", NotACode, 0},
+        {__LINE__, "0x", NotACode, 0},
+        {__LINE__, "h", NotACode, 0},
+        {__LINE__, "0xh", NotACode, 0},
+        {__LINE__, "0x12h", NotACode, 0},
+        {__LINE__, "123456789", NotACode, 0},
+        {__LINE__, "0x123456789", NotACode, 0},
+        {__LINE__, "00000000000022e01a", NotACode, 0},
+        {__LINE__, "0000000`00022e01a", NotACode, 0},
+        {__LINE__, "00000000``022e01a", NotACode, 0},
+        {__LINE__, "00000000 0022e01a", NotACode, 0},
+        {__LINE__, "0000000g0022e01a", NotACode, 0},
+        {__LINE__, "-1", NotACode, 0},
+        {__LINE__, "+1", NotACode, 0},
+        {__LINE__, "1 2", NotACode, 0},
+        {__LINE__, "x12", NotACode, 0},
+        {__LINE__, "\xEF\xBC\x91", NotACode, 0},  // a full-width digit in UTF-8
+        {__LINE__, "1\xC2\xA0", NotACode, 0},     // a no-break space
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
         std::uint32_t code = 0xDEADBEEF;
-        EXPECT_EQ(ParseStrictCode(c.text, code), c.accepted);
-        if (c.accepted) {
+        EXPECT_EQ(ParseStrictCode(c.text, code), c.result);
+        if (c.result == Code) {
             EXPECT_EQ(code, c.code);
         }
     }
+}
+
+TEST(QuotedInput, EscapesEverythingATerminalCouldActOnAndCutsLongInput)
+{
+    EXPECT_EQ(Quoted("2D1400"), "\"2D1400\"");
+    EXPECT_EQ(Quoted(std::string("\x1B[31m\"a\\b\"\t\r\x7F\xFF\0z", 16)), R"("\x1B[31m\"a\\b\"\x09\x0D\x7F\xFF\x00z")");
+    EXPECT_EQ(Quoted(std::string(65, 'x')), "\"" + std::string(64, 'x') + "...\"");
+    EXPECT_EQ(Quoted(std::string(64, 'x')), "\"" + std::string(64, 'x') + "\"");
 }
 
 std::uint32_t Encoded(std::string_view device, std::string_view function, std::string_view access,
@@ -127,27 +185,44 @@ TEST_F(IoctlCode, EncodesFieldsByNameOrNumberAsCtlCodeDoes)
     EXPECT_EQ(Encoded("i3c", "0", "FILE_READ_ACCESS", "METHOD_IN_DIRECT"), 0x654001U);
     EXPECT_EQ(Encoded("65535", "4095", "3", "3"), 0xFFFFFFFFU);
     EXPECT_EQ(Encoded("8042_PORT", "0", "FILE_WRITE_ACCESS", "0"), 0x278000U);
+    EXPECT_EQ(Encoded(" DISK ", "\t0X7 ", " FILE_READ_ACCESS ", " 3h "), 0x7401FU);
+    EXPECT_EQ(Encoded("Ah", "Ah", "3h", "0x3"), 0xAC02BU);
+    EXPECT_EQ(Encoded("0X7", "0x0", "0", "0"), 0x70000U);
 }
 
-TEST_F(IoctlCode, RefusesAFieldOutOfRangeNamingItAndItsRange)
+TEST_F(IoctlCode, RefusesAFieldSayingWhatItTakes)
 {
+    const std::string longNumber(100, '9');
     const struct {
         int line;
         const char* fields[4];
-        const char* message;
+        std::string message;
     } cases[] = {
         {__LINE__, {"0x10000", "0", "0", "0"}, "device type \"0x10000\" is out of range (0 to 0xFFFF)"},
         {__LINE__, {"65536", "0", "0", "0"}, "device type \"65536\" is out of range (0 to 0xFFFF)"},
-        {__LINE__, {"NO_SUCH_DEVICE", "0", "0", "0"}, "device type \"NO_SUCH_DEVICE\" is neither a number nor a name"},
+        {__LINE__,
+         {"NO_SUCH_DEVICE", "0", "0", "0"},
+         "device type \"NO_SUCH_DEVICE\" is not a device type name or a number (0 to 0xFFFF)"},
+        {__LINE__, {"-1", "0", "0", "0"}, "device type \"-1\" is negative; negative numbers are not accepted"},
         {__LINE__, {"DISK", "0x1000", "0", "0"}, "function \"0x1000\" is out of range (0 to 0xFFF)"},
         {__LINE__, {"DISK", "99999999999999999999", "0", "0"}, "function \"99999999999999999999\" is out of range"},
-        {__LINE__, {"DISK", "", "0", "0"}, "function \"\" is neither a number nor a name (0 to 0xFFF)"},
+        {__LINE__, {"DISK", "", "0", "0"}, "function \"\" is not a number (0 to 0xFFF)"},
+        {__LINE__, {"DISK", "BOGUS", "0", "0"}, "function \"BOGUS\" is not a number (0 to 0xFFF)"},
+        {__LINE__,
+         {"DISK", "-1", "0", "0"},
+         "function \"-1\" is negative; negative numbers are not accepted (0 to 0xFFF)"},
+        {__LINE__, {"DISK", "-0x5", "0", "0"}, "function \"-0x5\" is negative"},
+        {__LINE__, {"DISK", "-x", "0", "0"}, "function \"-x\" is not a number"},
         {__LINE__, {"DISK", "0", "4", "0"}, "access \"4\" is out of range (0 to 0x3)"},
-        {__LINE__, {"DISK", "0", "FILE_READ_ACCESS|", "0"}, "access \"FILE_READ_ACCESS|\" is not an access"},
-        {__LINE__, {"DISK", "0", "", "0"}, "access \"\" is neither a number nor a name"},
+        {__LINE__, {"DISK", "0", "FILE_READ_ACCESS|", "0"}, "access \"FILE_READ_ACCESS|\" is not an access name"},
+        {__LINE__, {"DISK", "0", "", "0"}, "access \"\" is not an access name or a number (0 to 0x3)"},
         {__LINE__, {"DISK", "0", "0", "4"}, "method \"4\" is out of range (0 to 0x3)"},
-        {__LINE__, {"DISK", "0", "0", "METHOD_DIRECT"}, "method \"METHOD_DIRECT\" is neither a number nor a name"},
-        {__LINE__, {"DISK", "-1", "0", "0"}, "function \"-1\" is neither a number nor a name"},
+        {__LINE__, {"DISK", "0", "0", "-3"}, "method \"-3\" is negative"},
+        {__LINE__,
+         {"DISK", "0", "0", "METHOD_DIRECT"},
+         "method \"METHOD_DIRECT\" is not a method name or a number (0 to 0x3)"},
+        {__LINE__, {"\x1B[31mX", "0", "0", "0"}, R"(device type "\x1B[31mX" is not a device type name or a number)"},
+        {__LINE__, {longNumber.c_str(), "0", "0", "0"}, "device type \"" + longNumber.substr(0, 64) + "...\" is out"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
@@ -263,46 +338,103 @@ TEST(RunIoctlCode, GoesOnPastRefusedLinesAndReportsEachWithItsLineNumber)
     }
 }
 
-TEST(RunIoctlCode, RefusesALineLongerThanAnyCodeWithoutHoldingIt)
+TEST(RunIoctlCode, RefusesALineLongerThanTheLimitSayingSoWithoutHoldingIt)
 {
     const std::string longLine(1 << 20, '7');
-    const CommandRun run = RunWith({"decode", "-"}, "1\n" + longLine + "\n2\n");
+    const CommandRun run = RunWith({"decode", "-"}, "1\n" + longLine + "\n2\n" + std::string(300, ' ') + "3\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output.substr(0, 11), "0x00000001\t");
     EXPECT_NE(run.output.find("\n0x00000002\t"), std::string::npos);
-    EXPECT_NE(run.errors.find("line 2: \"7777"), std::string::npos);
-    EXPECT_LT(run.errors.size(), 200U) << "the long line is quoted only in part";
+    EXPECT_EQ(run.errors, "ioctl-code: line 2 is longer than 256 characters, the most a line may hold: \"" +
+                              std::string(64, '7') + "...\"\n" +
+                              "ioctl-code: line 4 is longer than 256 characters, the most a line may hold: \"" +
+                              std::string(64, ' ') + "...\"\n");
 }
 
-TEST(RunIoctlCode, ExitsWithZeroOneOrTwo)
+TEST(RunIoctlCode, QuotesARefusedInputExactly)
+{
+    const CommandRun run = RunWith({"decode", "a\"b\\c\x01\x1B[2J", "00000001`00000000"}, "\xFFx\t\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors,
+              "ioctl-code: argument 1: \"a\\\"b\\\\c\\x01\\x1B[2J\" is not a control code "
+              "(1 to 8 hexadecimal digits, optionally 0x... or ...h)\n"
+              "ioctl-code: argument 2: \"00000001`00000000\" does not fit in 32 bits, as a control code must\n");
+    EXPECT_TRUE(run.output.empty());
+    EXPECT_EQ(
+        RunWith({"decode"}, "\xFFx\t\n").errors,
+        "ioctl-code: line 1: \"\\xFFx\\x09\" is not a control code (1 to 8 hexadecimal digits, optionally 0x... or "
+        "...h)\n");
+}
+
+TEST(RunIoctlCode, ExitsWithZeroOneOrTwoAndSaysWhy)
 {
     const struct {
         int line;
         std::vector<const char*> arguments;
         int status;
+        const char* message;
     } cases[] = {
-        {__LINE__, {"decode", "2D1400", "0x7"}, 0},
-        {__LINE__, {"decode", "--json", "2D1400"}, 0},
-        {__LINE__, {"--json", "decode", "2D1400"}, 0},
-        {__LINE__, {"decode", "2D1400", "zz"}, 1},
-        {__LINE__, {"encode", "DISK", "0", "0", "0"}, 0},
-        {__LINE__, {"encode", "DISK", "0x1000", "0", "0"}, 1},
-        {__LINE__, {"encode", "DISK", "0", "0"}, 2},
-        {__LINE__, {}, 2},
-        {__LINE__, {"convert", "1"}, 2},
-        {__LINE__, {"decode", "--verbose", "1"}, 2},
-        {__LINE__, {"--help"}, 0},
-        {__LINE__, {"--version"}, 0},
+        {__LINE__, {"decode", "2D1400", "0x7"}, 0, ""},
+        {__LINE__, {"decode", "--json", "2D1400"}, 0, ""},
+        {__LINE__, {"--json", "decode", "2D1400"}, 0, ""},
+        {__LINE__, {"decode", "2D1400", "zz"}, 1, "argument 2: \"zz\" is not a control code"},
+        {__LINE__, {"decode", "-1"}, 1, "argument 1: \"-1\" is not a control code"},
+        {__LINE__, {"decode", "--", "-x"}, 1, "argument 1: \"-x\" is not a control code"},
+        {__LINE__, {"encode", "DISK", "0", "0", "0"}, 0, ""},
+        {__LINE__, {"encode", "DISK", "0x1000", "0", "0"}, 1, "function \"0x1000\" is out of range"},
+        {__LINE__, {"encode", "1", "-1", "0", "0"}, 1, "function \"-1\" is negative"},
+        {__LINE__, {"encode", "DISK", "0", "0"}, 2, "encode takes four fields"},
+        {__LINE__, {}, 2, "no command given"},
+        {__LINE__, {"convert", "1"}, 2, "unknown command \"convert\""},
+        {__LINE__, {""}, 2, "unknown command \"\""},
+        {__LINE__, {"\x1B]0;x\x07"}, 2, R"(unknown command "\x1B]0;x\x07")"},
+        {__LINE__, {"decode", "--verbose", "1"}, 2, "unknown option \"--verbose\""},
+        {__LINE__, {"decode", "-json", "1"}, 2, "unknown option \"-json\""},
+        {__LINE__, {"--help"}, 0, ""},
+        {__LINE__, {"-h"}, 0, ""},
+        {__LINE__, {"decode", "-h", "zz"}, 0, ""},
+        {__LINE__, {"--version"}, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
         const CommandRun run = RunWith(c.arguments);
         EXPECT_EQ(run.status, c.status) << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
         if (c.status == 2) {
-            EXPECT_NE(run.errors.find("Usage: ioctl-code"), std::string::npos);
+            EXPECT_EQ(run.errors.find(std::string("ioctl-code: ") + c.message), 0U) << run.errors;
+            EXPECT_NE(run.errors.find("\nUsage: ioctl-code"), std::string::npos);
             EXPECT_TRUE(run.output.empty());
         }
     }
+}
+
+TEST(RunIoctlCode, PrintsItsHelp)
+{
+    const char* const help = "Usage: ioctl-code decode [--json] [CODE... | -]\n"
+                             "       ioctl-code encode [--json] DEVICE FUNCTION ACCESS METHOD\n"
+                             "       ioctl-code --help | --version\n"
+                             "\n"
+                             "Decodes Windows I/O control codes into their fields, or builds one from its fields as\n"
+                             "the driver kit's CTL_CODE macro does.\n"
+                             "\n"
+                             "decode   Each CODE, or with none (or -) each line of standard input, is 1 to 8\n"
+                             "         hexadecimal digits, optionally as 0x... or ...h, with blanks around; or a\n"
+                             "         64-bit register as debuggers print it (16 digits, optionally with a backtick\n"
+                             "         in the middle) whose upper 32 bits are zero. A line holds at most 256\n"
+                             "         characters. One line a code, tab-separated: code, device type, function,\n"
+                             "         access, method, and the Common (vendor device type) and Custom (vendor\n"
+                             "         function) bits.\n"
+                             "encode   DEVICE: a device type name, FILE_DEVICE_ optional, or a number up to 0xFFFF.\n"
+                             "         FUNCTION: a number up to 0xFFF. ACCESS: FILE_ANY_ACCESS, FILE_READ_ACCESS,\n"
+                             "         FILE_WRITE_ACCESS, read and write joined by |, or 0 to 3. METHOD: a METHOD_\n"
+                             "         name or 0 to 3. Numbers are decimal, or hexadecimal as 0x... or ...h.\n"
+                             "         Prints the code.\n"
+                             "--json   One JSON object a line instead of text.\n"
+                             "\n"
+                             "Exit status: 0; 1 if any input was refused; 2 for a usage error; 3 if reading\n"
+                             "standard input or writing standard output or standard error failed.\n";
+    EXPECT_EQ(RunWith({"--help"}).output, help);
+    EXPECT_EQ(RunWith({"-h"}).output, help);
 }
 
 TEST(RunIoctlCode, EncodePrintsTheCodeOrItsJsonLine)
