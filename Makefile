@@ -1,7 +1,7 @@
 # Thin wrappers over the CMake presets; each target first installs what is missing.
 PRESETS := native sanitize fuzz win32 win64
 
-.PHONY: all deps test lint bench run screenshot windows
+.PHONY: all deps test lint bench run screenshot windows icon known-codes
 all: test
 
 deps:
@@ -38,3 +38,11 @@ run: deps windows
 
 screenshot: deps windows
 	tools/screenshot
+
+# The generated files: run these when their source changes (the drawing, the mingw-w64
+# headers); make test checks that the committed ones are what they give.
+icon:
+	python3 tools/make-icon.py
+
+known-codes: deps
+	python3 tools/make-known-codes.py

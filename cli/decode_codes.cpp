@@ -12,12 +12,6 @@ constexpr std::size_t InputCapacity = std::size_t{64} * 1024;
 // A longer line is refused whatever it holds, and quoted only by its first characters.
 constexpr std::size_t LongestLine = 256;
 
-// Where an input came from: "line N" of standard input or "argument N".
-struct Place {
-    const char* kind;
-    std::size_t number;
-};
-
 std::string Where(Place place)
 {
     return std::string(place.kind) + " " + std::to_string(place.number);
@@ -37,22 +31,9 @@ void RefuseLongLine(Session& session, Place place, std::string_view text)
 
 void DecodeText(Session& session, std::string_view text, Place place)
 {
-    if (text.size() > LongestLine) {
-        RefuseLongLine(session, place, text);
-        return;
-    }
     std::uint32_t code = 0;
-    switch (ParseStrictCode(text, code)) {
-    case CodeText::Code:
+    if (TakeCode(session, text, place, code)) {
         WriteCodeLine(session, code);
-        break;
-    case CodeText::NotACode:
-        Refuse(session, Where(place) + ": " + Quoted(text) +
-                            " is not a control code (1 to 8 hexadecimal digits, optionally 0x... or ...h)");
-        break;
-    case CodeText::Over32Bits:
-        Refuse(session, Where(place) + ": " + Quoted(text) + " does not fit in 32 bits, as a control code must");
-        break;
     }
 }
 
@@ -113,6 +94,26 @@ void WriteCodeLine(Session& session, std::uint32_t code)
     if (line != nullptr) {
         session.pendingOutput.size += session.json ? FormatJsonLine(code, line) : FormatTextLine(code, line);
     }
+}
+
+bool TakeCode(Session& session, std::string_view text, Place place, std::uint32_t& code)
+{
+    if (text.size() > LongestLine) {
+        RefuseLongLine(session, place, text);
+        return false;
+    }
+    switch (ParseStrictCode(text, code)) {
+    case CodeText::Code:
+        return true;
+    case CodeText::NotACode:
+        Refuse(session, Where(place) + ": " + Quoted(text) +
+                            " is not a control code (1 to 8 hexadecimal digits, optionally 0x... or ...h)");
+        return false;
+    case CodeText::Over32Bits:
+        Refuse(session, Where(place) + ": " + Quoted(text) + " does not fit in 32 bits, as a control code must");
+        return false;
+    }
+    return false;
 }
 
 int RunDecode(Session& session, const Words& codes, int input)

@@ -76,5 +76,15 @@ const wchar_t* DeviceTypeName(std::uint16_t deviceType)
     if (deviceType >= FirstNewerDeviceType && deviceType <= LastNamedDeviceType) {
         return NewerDeviceTypeNames[deviceType - FirstNewerDeviceType];
     }
-    return nullptr;
+    return deviceType == UsbScanDeviceType ? L"USB_SCAN" : nullptr;
+}
+
+std::uint16_t NextNamedDeviceType(std::uint16_t type)
+{
+    for (auto next = static_cast<std::uint16_t>(type + 1); next > type && next <= LastNamedDeviceType; ++next) {
+        if (DeviceTypeName(next) != nullptr) {
+            return next;
+        }
+    }
+    return type < UsbScanDeviceType ? UsbScanDeviceType : 0;
 }

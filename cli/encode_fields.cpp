@@ -122,9 +122,8 @@ bool ParseNumberField(const FieldRule& rule, std::string_view text, std::uint32_
 bool ParseDevice(std::string_view text, std::uint32_t& value, std::string& error)
 {
     const std::string_view name = StartsWithNoCase(text, "FILE_DEVICE_") ? text.substr(12) : text;
-    for (std::uint16_t type = 1; type <= LastNamedDeviceType; ++type) {
-        const wchar_t* known = DeviceTypeName(type);
-        if (known != nullptr && IsName(name, known)) {
+    for (std::uint16_t type = NextNamedDeviceType(0); type != 0; type = NextNamedDeviceType(type)) {
+        if (IsName(name, DeviceTypeName(type))) {
             value = type;
             return true;
         }

@@ -2,16 +2,24 @@
 // output lines, and the command itself. Everything the decoder already does comes from it.
 #pragma once
 
+#include "known_codes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// The name of a device type without its FILE_DEVICE_ prefix: the decoder's 54, then those
-// later SDKs define up to LastNamedDeviceType; null for the gaps and everything above.
-// Needs InitDeviceTypeNames to have run.
+// The name of a device type without its FILE_DEVICE_ prefix: the decoder's 54, those later
+// SDKs define up to LastNamedDeviceType, and UsbScanDeviceType; null for the gaps and the
+// rest. Needs InitDeviceTypeNames to have run.
 const wchar_t* DeviceTypeName(std::uint16_t deviceType);
 constexpr std::uint16_t LastNamedDeviceType = 0x65;
+// The vendor range's (0x8000 up) one public name, which the headers give the still imaging
+// driver's type.
+constexpr std::uint16_t UsbScanDeviceType = 0x8000;
+
+// The named device type after type, in type order; 0 after the last. 0 gives the first.
+std::uint16_t NextNamedDeviceType(std::uint16_t type);
 
 enum class CodeText { Code, NotACode, Over32Bits };
 
@@ -29,8 +37,9 @@ std::string Quoted(std::string_view text);
 // refusal, false and a message naming the field and what it takes.
 bool EncodeIoctlCode(const std::string_view (&fields)[4], std::uint32_t& code, std::string& error);
 
-// Room enough for the longest output line of either form.
-constexpr std::size_t LineCapacity = 512;
+// Room enough for the longest output line of either form: the fields take under 300
+// characters, the names of a code at most NamesCapacity.
+constexpr std::size_t LineCapacity = 384 + NamesCapacity;
 
 // Prepares the names the output lines copy; after InitDeviceTypeNames, before any line.
 void InitOutputNames();

@@ -1,6 +1,7 @@
 #include "ioctl_code.h"
 
 #include "ioctl_decoder.h"
+#include "known_codes.h"
 
 #include <cstring>
 
@@ -22,6 +23,7 @@ struct NarrowName {
 
 struct NarrowNames {
     NarrowName device[LastNamedDeviceType + 1];  // empty where a type has no name
+    NarrowName usbScan;
     NarrowName access[4];
     NarrowName method[4];
 };
@@ -46,6 +48,9 @@ void AppendName(char*& out, const NarrowName& name)
 // The name of a device type, or null if it has none.
 const NarrowName* DeviceName(const NarrowNames& names, std::uint16_t deviceType)
 {
+    if (deviceType == UsbScanDeviceType) {
+        return &names.usbScan;
+    }
     if (deviceType > LastNamedDeviceType || names.device[deviceType].length == 0) {
         return nullptr;
     }
@@ -95,6 +100,24 @@ void AppendDecimal(char*& out, std::uint32_t value)
     }
 }
 
+// The code's known names, joined by commas, each in double quotes if asked.
+void AppendNames(char*& out, KnownNames names, bool quoted)
+{
+    for (const KnownCode* known = names.first; known != names.last; ++known) {
+        if (known != names.first) {
+            *out++ = ',';
+        }
+        if (quoted) {
+            *out++ = '"';
+        }
+        std::memcpy(out, known->name, known->length);
+        out += known->length;
+        if (quoted) {
+            *out++ = '"';
+        }
+    }
+}
+
 // The Common bit marks vendor device types (0x8000 up), the Custom bit vendor functions (0x800 up).
 constexpr std::uint16_t CommonBit = 0x8000;
 constexpr std::uint16_t CustomBit = 0x800;
@@ -130,6 +153,12 @@ std::size_t FormatTextLine(std::uint32_t code, char* line)
     *out++ = (fields.DeviceType & CommonBit) != 0 ? '1' : '0';
     AppendText(out, "\tcustom=");
     *out++ = (fields.Function & CustomBit) != 0 ? '1' : '0';
+    AppendText(out, "\tnames=");
+    const KnownNames known = FindKnownNames(code);
+    if (known.first == known.last) {
+        *out++ = '-';
+    }
+    AppendNames(out, known, false);
     *out++ = '\n';
     return static_cast<std::size_t>(out - line);
 }
@@ -169,11 +198,12 @@ std::size_t FormatJsonLine(std::uint32_t code, char* line)
         AppendText(out, R"(","common":false)");
     }
     if ((fields.Function & CustomBit) != 0) {
-        AppendText(out, R"(,"custom":true})");
+        AppendText(out, R"(,"custom":true,"names":[)");
     } else {
-        AppendText(out, R"(,"custom":false})");
+        AppendText(out, R"(,"custom":false,"names":[)");
     }
-    *out++ = '\n';
+    AppendNames(out, FindKnownNames(code), true);
+    AppendText(out, "]}\n");
     return static_cast<std::size_t>(out - line);
 }
 
@@ -190,6 +220,7 @@ void InitOutputNames()
     for (std::uint16_t type = 0; type <= LastNamedDeviceType; ++type) {
         Narrow(DeviceTypeName(type), g_NarrowNames.device[type]);
     }
+    Narrow(DeviceTypeName(UsbScanDeviceType), g_NarrowNames.usbScan);
     for (std::size_t i = 0; i < 4; ++i) {
         Narrow(AccessNames[i], g_NarrowNames.access[i]);
         Narrow(MethodNames[i], g_NarrowNames.method[i]);

@@ -9,29 +9,37 @@ namespace {
 
 constexpr std::string_view Usage = "Usage: ioctl-code decode [--json] [CODE... | -]\n"
                                    "       ioctl-code encode [--json] DEVICE FUNCTION ACCESS METHOD\n"
+                                   "       ioctl-code find [--json] PATTERN...\n"
+                                   "       ioctl-code explain CODE...\n"
                                    "       ioctl-code --help | --version\n";
 
 constexpr std::string_view Help =
     "\n"
-    "Decodes Windows I/O control codes into their fields, or builds one from its fields as\n"
-    "the driver kit's CTL_CODE macro does.\n"
+    "Decodes Windows I/O control codes into their fields and names the requests they are, or\n"
+    "builds one from its fields as the driver kit's CTL_CODE macro does.\n"
     "\n"
     "decode   Each CODE, or with none (or -) each line of standard input, is 1 to 8\n"
     "         hexadecimal digits, optionally as 0x... or ...h, with blanks around; or a\n"
     "         64-bit register as debuggers print it (16 digits, optionally with a backtick\n"
     "         in the middle) whose upper 32 bits are zero. A line holds at most 256\n"
     "         characters. One line a code, tab-separated: code, device type, function,\n"
-    "         access, method, and the Common (vendor device type) and Custom (vendor\n"
-    "         function) bits.\n"
+    "         access, method, the Common (vendor device type) and Custom (vendor\n"
+    "         function) bits, and names= the code's known names (- if none).\n"
     "encode   DEVICE: a device type name, FILE_DEVICE_ optional, or a number up to 0xFFFF.\n"
     "         FUNCTION: a number up to 0xFFF. ACCESS: FILE_ANY_ACCESS, FILE_READ_ACCESS,\n"
     "         FILE_WRITE_ACCESS, read and write joined by |, or 0 to 3. METHOD: a METHOD_\n"
     "         name or 0 to 3. Numbers are decimal, or hexadecimal as 0x... or ...h.\n"
     "         Prints the code.\n"
+    "find     The known codes with a name that a PATTERN matches, one decode line a code,\n"
+    "         in code order. Any case; a pattern matches anywhere in a name, or with * or\n"
+    "         ? it is a glob over the whole name.\n"
+    "explain  Draws each CODE's 32 bits, its fields with their values and names, and its\n"
+    "         known names.\n"
     "--json   One JSON object a line instead of text.\n"
     "\n"
-    "Exit status: 0; 1 if any input was refused; 2 for a usage error; 3 if reading\n"
-    "standard input or writing standard output or standard error failed.\n";
+    "Exit status: 0; 1 if any input was refused or a pattern matched no name; 2 for a\n"
+    "usage error; 3 if reading standard input or writing standard output or standard\n"
+    "error failed.\n";
 
 constexpr std::string_view Version = "ioctl-code " IOCTL_CODE_VERSION "\n";
 
@@ -97,6 +105,13 @@ int RunIoctlCode(int argc, const char* const* argv, int input, int output, int e
             return UsageError(session, "encode takes four fields: DEVICE FUNCTION ACCESS METHOD");
         }
         return RunEncode(session, words);
+    }
+    if (command == "find" || command == "explain") {
+        if (words.empty()) {
+            return UsageError(session, std::string(command) + (command == "find" ? " takes one or more patterns"
+                                                                                  : " takes one or more codes"));
+        }
+        return command == "find" ? RunFind(session, words) : RunExplain(session, words);
     }
     return UsageError(session, "unknown command " + Quoted(command));
 }

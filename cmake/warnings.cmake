@@ -5,6 +5,6 @@ if(MSVC)
 else()
     target_compile_options(project_warnings INTERFACE
         -Wall -Wextra -Wpedantic -Werror
-        -Wconversion -Wsign-conversion -Wshadow -Wold-style-cast -Wcast-qual
-        -Wnon-virtual-dtor -Woverloaded-virtual -Wnull-dereference -Wformat=2)
+        -Wconversion -Wsign-conversion -Wshadow -Wcast-qual -Wnull-dereference -Wformat=2
+        $<$<COMPILE_LANGUAGE:CXX>:-Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual>)
 endif()

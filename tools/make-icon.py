@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program's icon and writes resources/quelvant.ico.
+"""Draws the program's icon and writes resources/quelvant.ico (make icon); with --check,
+only says whether the committed icon is what the drawing gives.
 
 The picture is a code broken into its fields: four bars on a blue tile, long to short like
 the device type, function, access and method they stand for. Each size is laid out on its
@@ -163,7 +164,11 @@ def main():
         directory += struct.pack("<BBBBHHII", size % 256, size % 256, colours, 0, 1, depth, len(image), offset)
         offset += len(image)
         data += image
-    target = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).parent.parent / "resources" / "quelvant.ico")
+    target = Path(__file__).resolve().parent.parent / "resources" / "quelvant.ico"
+    if sys.argv[1:] == ["--check"]:
+        if not target.exists() or target.read_bytes() != directory + data:
+            sys.exit(f"make-icon: {target} is not what this drawing gives; run make icon")
+        return
     target.write_bytes(directory + data)
     print(f"{target}: {len(images)} images, {len(directory) + len(data)} bytes")
 

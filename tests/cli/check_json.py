@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Runs ioctl-code (the command line given) and checks that every --json line parses and
-agrees with the text line for the same code. Exits non-zero on the first disagreement."""
+agrees with the text line for the same code, and that find's JSON lines parse too. Exits
+non-zero on the first disagreement."""
 import json
 import subprocess
 import sys
 
 command = sys.argv[1:]
-codes = ["2D1400", "0x22E01A", "36C00Fh", "370000", "3C0000", "80002000", "FFFFFFFF", "0", "0x654001"]
+codes = ["2D1400", "0x22E01A", "36C00Fh", "370000", "3C0000", "80002000", "80002004", "FFFFFFFF", "0", "0x654001",
+         "0009004F"]
 stdin = "\n".join(codes + ["12.34"]) + "\n"
+refused = f'line {len(codes) + 1}: "12.34"'.encode()
 
 
 def run(*arguments):
@@ -16,8 +19,8 @@ def run(*arguments):
 
 as_json, as_text = run("decode", "--json"), run("decode")
 for result in (as_json, as_text):
-    if result.returncode != 1 or b'line 10: "12.34"' not in result.stderr:
-        sys.exit(f"expected exit status 1 and line 10 refused, got {result.returncode}: {result.stderr!r}")
+    if result.returncode != 1 or refused not in result.stderr:
+        sys.exit(f"expected exit status 1 and {refused} refused, got {result.returncode}: {result.stderr!r}")
 
 objects = [json.loads(line) for line in as_json.stdout.decode("ascii").splitlines()]
 texts = as_text.stdout.decode("ascii").splitlines()
@@ -25,7 +28,7 @@ if len(objects) != len(codes) or len(texts) != len(codes):
     sys.exit(f"expected {len(codes)} lines, got {len(objects)} JSON and {len(texts)} text")
 
 for obj, text in zip(objects, texts):
-    code, device, function, access, method, common, custom = text.split("\t")
+    code, device, function, access, method, common, custom, names = text.split("\t")
     value = obj["value"]
     checks = [
         obj["code"] == code == f"0x{value:08X}",
@@ -38,7 +41,12 @@ for obj, text in zip(objects, texts):
         method == f"{obj['method_name']} ({obj['method']})",
         obj["common"] is (value >> 31 == 1) and common == f"common={int(obj['common'])}",
         obj["custom"] is ((value >> 13) & 1 == 1) and custom == f"custom={int(obj['custom'])}",
+        names == "names=" + (",".join(obj["names"]) or "-") and obj["names"] == sorted(obj["names"]),
     ]
     if not all(checks):
         sys.exit(f"disagreement for {code}: {obj} vs {text!r}: {checks}")
-print(f"{len(objects)} JSON lines parse and agree with the text lines")
+found = subprocess.run(command + ["find", "--json", "*"], capture_output=True, check=True).stdout.decode("ascii")
+known = [json.loads(line) for line in found.splitlines()]
+if not known or any(not obj["names"] for obj in known) or [o["value"] for o in known] != sorted({o["value"] for o in known}):
+    sys.exit("find --json '*' gives every known code once, in code order, each with its names")
+print(f"{len(objects)} JSON lines parse and agree with the text lines; so do the {len(known)} of find --json '*'")

@@ -1,5 +1,6 @@
 #include "ioctl_code.h"
 #include "ioctl_decoder.h"
+#include "known_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,9 @@ TEST_F(IoctlCode, NamesEveryNewerDeviceTypeAtItsValueAndLeavesTheGapsNumbers)
         {0x64, "HARDWARE_ACCELERATOR"},
         {0x65, "I3C"},
         {0x66, ""},
-        {0x8000, ""},
+        {0x7FFF, ""},
+        {0x8000, "USB_SCAN"},
+        {0x8001, ""},
         {0xFFFF, ""},
     };
     for (const auto& c : cases) {
@@ -272,19 +275,46 @@ TEST_F(IoctlCode, EncodesEveryNamedDeviceTypeByItsName)
     }
 }
 
-TEST_F(IoctlCode, WritesOneTextLineAndOneJsonLineACode)
+TEST_F(IoctlCode, WritesOneTextLineAndOneJsonLineACodeEndingInItsKnownNames)
 {
     char line[LineCapacity];
     EXPECT_EQ(std::string(line, FormatTextLine(0x2D1400, line)),
-              "0x002D1400\tMASS_STORAGE (0x2D)\t0x500\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0\n");
+              "0x002D1400\tMASS_STORAGE (0x2D)\t0x500\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0"
+              "\tnames=IOCTL_STORAGE_QUERY_PROPERTY\n");
     EXPECT_EQ(std::string(line, FormatTextLine(0x803C201B, line)),
-              "0x803C201B\t0x803C\t0x806\tFILE_ANY_ACCESS (0)\tMETHOD_NEITHER (3)\tcommon=1\tcustom=1\n");
+              "0x803C201B\t0x803C\t0x806\tFILE_ANY_ACCESS (0)\tMETHOD_NEITHER (3)\tcommon=1\tcustom=1\tnames=-\n");
+    EXPECT_EQ(std::string(line, FormatTextLine(0x80002004, line)),
+              "0x80002004\tUSB_SCAN (0x8000)\t0x801\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=1\tcustom=1"
+              "\tnames=IOCTL_ABORT_PIPE,IOCTL_CANCEL_IO\n");
     EXPECT_EQ(std::string(line, FormatJsonLine(0x22E01A, line)),
               "{\"code\":\"0x0022E01A\",\"value\":2285594,\"device_type\":34,\"device_name\":\"UNKNOWN\","
               "\"function\":2054,\"access\":3,\"access_name\":\"FILE_WRITE_ACCESS | FILE_READ_ACCESS\","
-              "\"method\":2,\"method_name\":\"METHOD_OUT_DIRECT\",\"common\":false,\"custom\":true}\n");
+              "\"method\":2,\"method_name\":\"METHOD_OUT_DIRECT\",\"common\":false,\"custom\":true,\"names\":[]}\n");
     EXPECT_NE(std::string(line, FormatJsonLine(0, line)).find(",\"device_name\":null,"), std::string::npos);
+    EXPECT_NE(std::string(line, FormatJsonLine(0x80002004, line)).find(R"(,"names":["IOCTL_ABORT_PIPE","IOCTL_CANCEL_IO"]})"),
+              std::string::npos);
     EXPECT_EQ(std::string(line, FormatCodeLine(0x7, line)), "0x00000007\n");
+}
+
+TEST(KnownNames, FindsEveryNameOfTheTableAtItsCodeAndNoneElsewhere)
+{
+    ASSERT_GT(KnownCodeCount, 800U);
+    for (std::size_t i = 0; i < KnownCodeCount; ++i) {
+        const KnownCode& known = KnownCodes[i];
+        SCOPED_TRACE(known.name);
+        const KnownNames names = FindKnownNames(known.code);
+        EXPECT_TRUE(names.first <= &known && &known < names.last);
+        for (const KnownCode* other = names.first; other != names.last; ++other) {
+            EXPECT_EQ(other->code, known.code);
+        }
+        EXPECT_EQ(std::string(known.name).size(), known.length);
+        const KnownNames before = FindKnownNames(known.code - 1);
+        EXPECT_TRUE(before.first == before.last || before.first->code == known.code - 1);
+    }
+    for (std::uint32_t code : {0x0U, 0x22E01AU, 0xFFFFFFFFU}) {
+        const KnownNames names = FindKnownNames(code);
+        EXPECT_EQ(names.first, names.last) << code;
+    }
 }
 
 // Runs the whole command on files standing in for its standard streams.
@@ -328,9 +358,12 @@ TEST(RunIoctlCode, GoesOnPastRefusedLinesAndReportsEachWithItsLineNumber)
     const CommandRun run = RunWith({"decode"}, "2D1400\n12.34\n\n0x70000\r\n123456789\n-1\n90073h");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output,
-              "0x002D1400\tMASS_STORAGE (0x2D)\t0x500\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0\n"
-              "0x00070000\tDISK (0x7)\t0x0\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0\n"
-              "0x00090073\tFILE_SYSTEM (0x9)\t0x1C\tFILE_ANY_ACCESS (0)\tMETHOD_NEITHER (3)\tcommon=0\tcustom=0\n");
+              "0x002D1400\tMASS_STORAGE (0x2D)\t0x500\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0"
+              "\tnames=IOCTL_STORAGE_QUERY_PROPERTY\n"
+              "0x00070000\tDISK (0x7)\t0x0\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0"
+              "\tnames=IOCTL_DISK_GET_DRIVE_GEOMETRY\n"
+              "0x00090073\tFILE_SYSTEM (0x9)\t0x1C\tFILE_ANY_ACCESS (0)\tMETHOD_NEITHER (3)\tcommon=0\tcustom=0"
+              "\tnames=FSCTL_GET_RETRIEVAL_POINTERS\n");
     const char* refusals[] = {"line 2: \"12.34\"", "line 3: \"\"", "line 5: \"123456789\"", "line 6: \"-1\""};
     for (const char* refusal : refusals) {
         EXPECT_NE(run.errors.find(std::string("ioctl-code: ") + refusal + " is not a control code"), std::string::npos)
@@ -410,31 +443,147 @@ TEST(RunIoctlCode, ExitsWithZeroOneOrTwoAndSaysWhy)
 
 TEST(RunIoctlCode, PrintsItsHelp)
 {
-    const char* const help = "Usage: ioctl-code decode [--json] [CODE... | -]\n"
-                             "       ioctl-code encode [--json] DEVICE FUNCTION ACCESS METHOD\n"
-                             "       ioctl-code --help | --version\n"
-                             "\n"
-                             "Decodes Windows I/O control codes into their fields, or builds one from its fields as\n"
-                             "the driver kit's CTL_CODE macro does.\n"
-                             "\n"
-                             "decode   Each CODE, or with none (or -) each line of standard input, is 1 to 8\n"
-                             "         hexadecimal digits, optionally as 0x... or ...h, with blanks around; or a\n"
-                             "         64-bit register as debuggers print it (16 digits, optionally with a backtick\n"
-                             "         in the middle) whose upper 32 bits are zero. A line holds at most 256\n"
-                             "         characters. One line a code, tab-separated: code, device type, function,\n"
-                             "         access, method, and the Common (vendor device type) and Custom (vendor\n"
-                             "         function) bits.\n"
-                             "encode   DEVICE: a device type name, FILE_DEVICE_ optional, or a number up to 0xFFFF.\n"
-                             "         FUNCTION: a number up to 0xFFF. ACCESS: FILE_ANY_ACCESS, FILE_READ_ACCESS,\n"
-                             "         FILE_WRITE_ACCESS, read and write joined by |, or 0 to 3. METHOD: a METHOD_\n"
-                             "         name or 0 to 3. Numbers are decimal, or hexadecimal as 0x... or ...h.\n"
-                             "         Prints the code.\n"
-                             "--json   One JSON object a line instead of text.\n"
-                             "\n"
-                             "Exit status: 0; 1 if any input was refused; 2 for a usage error; 3 if reading\n"
-                             "standard input or writing standard output or standard error failed.\n";
+    const char* const help =
+        "Usage: ioctl-code decode [--json] [CODE... | -]\n"
+        "       ioctl-code encode [--json] DEVICE FUNCTION ACCESS METHOD\n"
+        "       ioctl-code find [--json] PATTERN...\n"
+        "       ioctl-code explain CODE...\n"
+        "       ioctl-code --help | --version\n"
+        "\n"
+        "Decodes Windows I/O control codes into their fields and names the requests they are, or\n"
+        "builds one from its fields as the driver kit's CTL_CODE macro does.\n"
+        "\n"
+        "decode   Each CODE, or with none (or -) each line of standard input, is 1 to 8\n"
+        "         hexadecimal digits, optionally as 0x... or ...h, with blanks around; or a\n"
+        "         64-bit register as debuggers print it (16 digits, optionally with a backtick\n"
+        "         in the middle) whose upper 32 bits are zero. A line holds at most 256\n"
+        "         characters. One line a code, tab-separated: code, device type, function,\n"
+        "         access, method, the Common (vendor device type) and Custom (vendor\n"
+        "         function) bits, and names= the code's known names (- if none).\n"
+        "encode   DEVICE: a device type name, FILE_DEVICE_ optional, or a number up to 0xFFFF.\n"
+        "         FUNCTION: a number up to 0xFFF. ACCESS: FILE_ANY_ACCESS, FILE_READ_ACCESS,\n"
+        "         FILE_WRITE_ACCESS, read and write joined by |, or 0 to 3. METHOD: a METHOD_\n"
+        "         name or 0 to 3. Numbers are decimal, or hexadecimal as 0x... or ...h.\n"
+        "         Prints the code.\n"
+        "find     The known codes with a name that a PATTERN matches, one decode line a code,\n"
+        "         in code order. Any case; a pattern matches anywhere in a name, or with * or\n"
+        "         ? it is a glob over the whole name.\n"
+        "explain  Draws each CODE's 32 bits, its fields with their values and names, and its\n"
+        "         known names.\n"
+        "--json   One JSON object a line instead of text.\n"
+        "\n"
+        "Exit status: 0; 1 if any input was refused or a pattern matched no name; 2 for a\n"
+        "usage error; 3 if reading standard input or writing standard output or standard\n"
+        "error failed.\n";
     EXPECT_EQ(RunWith({"--help"}).output, help);
     EXPECT_EQ(RunWith({"-h"}).output, help);
+}
+
+std::vector<std::string> CodeColumn(const std::string& output)
+{
+    std::vector<std::string> codes;
+    for (std::size_t start = 0; start < output.size(); start = output.find('\n', start) + 1) {
+        codes.push_back(output.substr(start, 10));
+    }
+    return codes;
+}
+
+TEST(RunIoctlCode, FindsKnownNamesBySubstringOrGlobInAnyCaseInCodeOrder)
+{
+    using Codes = std::vector<std::string>;
+    const struct {
+        int line;
+        std::vector<const char*> patterns;
+        Codes codes;
+    } cases[] = {
+        {__LINE__, {"drive_geometry"}, Codes{"0x0002404C", "0x00024050", "0x00070000", "0x000700A0"}},
+        {__LINE__, {"IOCTL_STORAGE_QUERY_PROPERTY"}, Codes{"0x002D1400"}},
+        {__LINE__, {"ioctl_disk_get_drive_geometry*"}, Codes{"0x00070000", "0x000700A0"}},
+        {__LINE__, {"*DRIVE_GEOMETRY"}, Codes{"0x0002404C", "0x00070000"}},
+        {__LINE__, {"IOCTL_?ISK_GET_DRIVE_GEOMETRY"}, Codes{"0x00070000"}},
+        {__LINE__, {"IOCTL_DISK_GET_DRIVE_GEOMETR"}, Codes{"0x00070000", "0x000700A0"}},
+        {__LINE__, {"IOCTL_DISK_GET_DRIVE_GEOMETR?"}, Codes{"0x00070000"}},
+        {__LINE__, {"*_CANCEL_IO", "abort_pipe"}, Codes{"0x80002004"}},
+        {__LINE__,
+         {"ioctl_storage_query_property", "IOCTL_DISK_GET_DRIVE_GEOMETRY"},
+         Codes{"0x00070000", "0x000700A0", "0x002D1400"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case at line " << c.line);
+        std::vector<const char*> arguments = {"find"};
+        arguments.insert(arguments.end(), c.patterns.begin(), c.patterns.end());
+        const CommandRun run = RunWith(arguments);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(CodeColumn(run.output), c.codes);
+    }
+    EXPECT_EQ(CodeColumn(RunWith({"find", "*"}).output).size(), 799U);
+}
+
+TEST(RunIoctlCode, FindNamesEachPatternThatMatchedNothing)
+{
+    const CommandRun run = RunWith({"find", "--json", "QUERY_PROPERTY", "no_such_request", "IOCTL_*_NOTHING"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "ioctl-code: no known name matches \"no_such_request\"\n"
+                          "ioctl-code: no known name matches \"IOCTL_*_NOTHING\"\n");
+    EXPECT_EQ(run.output.find("{\"code\":\"0x002D1400\""), 0U);
+    EXPECT_EQ(RunWith({"find"}).status, 2);
+}
+
+TEST(RunIoctlCode, ExplainsACodeInADrawingOfItsBits)
+{
+    EXPECT_EQ(RunWith({"explain", "2D1400"}).output,
+              "0x002D1400\n"
+              "\n"
+              "   3   2                   1\n"
+              "   1 0 9 8 7 6 5 4 3 2 1 0 9 8 7 6 5 4 3 2 1 0 9 8 7 6 5 4 3 2 1 0\n"
+              "  +-------------------------------+---+-----------------------+---+\n"
+              "  |0 0 0 0 0 0 0 0 0 0 1 0 1 1 0 1|0 0|0 1 0 1 0 0 0 0 0 0 0 0|0 0|\n"
+              "  +-------------------------------+---+-----------------------+---+\n"
+              "   ^ Common      device type       acc ^ Custom  function      mth\n"
+              "\n"
+              "  device type  bits 31-16  0x2D    MASS_STORAGE\n"
+              "  Common       bit 31      0       a Microsoft device type\n"
+              "  access       bits 15-14  0       FILE_ANY_ACCESS\n"
+              "  function     bits 13-2   0x500\n"
+              "  Custom       bit 13      0       a Microsoft function\n"
+              "  method       bits 1-0    0       METHOD_BUFFERED\n"
+              "  names        IOCTL_STORAGE_QUERY_PROPERTY (winioctl.h)\n");
+    const CommandRun vendor = RunWith({"explain", "0x8000E007", "zz"});
+    EXPECT_EQ(vendor.status, 1);
+    EXPECT_NE(vendor.output.find("|1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0|1 1|1 0 0 0 0 0 0 0 0 0 0 1|1 1|\n"), std::string::npos);
+    EXPECT_NE(vendor.output.find("  Custom       bit 13      1       a vendor's function (0x800 and up)\n"),
+              std::string::npos);
+    EXPECT_NE(vendor.output.find("  names        none known\n"), std::string::npos);
+    EXPECT_NE(vendor.errors.find("argument 2: \"zz\" is not a control code"), std::string::npos);
+    EXPECT_EQ(RunWith({"explain"}).status, 2);
+}
+
+TEST(RunIoctlCode, ExplainsEveryKnownCodeInPlainAsciiWithinEightyColumns)
+{
+    std::vector<std::string> codes;
+    for (std::size_t i = 0; i < KnownCodeCount; ++i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(KnownCodes[i].code));
+        codes.emplace_back(text);
+    }
+    std::vector<const char*> arguments = {"explain"};
+    for (const std::string& code : codes) {
+        arguments.push_back(code.c_str());
+    }
+    const CommandRun run = RunWith(arguments);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::size_t longest = 0;
+    for (std::size_t start = 0; start < run.output.size(); start = run.output.find('\n', start) + 1) {
+        longest = std::max(longest, run.output.find('\n', start) - start);
+    }
+    EXPECT_LE(longest, 80U);
+    for (char c : run.output) {
+        ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+    }
+    for (std::size_t i = 0; i < KnownCodeCount; ++i) {
+        EXPECT_NE(run.output.find(std::string(KnownCodes[i].name) + " (" + KnownCodes[i].header + ")\n"),
+                  std::string::npos);
+    }
 }
 
 TEST(RunIoctlCode, EncodePrintsTheCodeOrItsJsonLine)

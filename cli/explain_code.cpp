@@ -1,0 +1,150 @@
+#include "commands.h"
+
+#include "ioctl_code.h"
+#include "ioctl_decoder.h"
+#include "known_codes.h"
+
+#include <string>
+
+namespace {
+
+// The drawing puts bit b at column BitColumn(b): 31 on the left, a blank or a field boundary
+// between each two bits.
+constexpr std::size_t FirstBitColumn = 3;
+
+constexpr std::size_t BitColumn(unsigned bit)
+{
+    return FirstBitColumn + 2 * (31 - bit);
+}
+
+// The lowest bit of each field, the fields from the left.
+constexpr unsigned FieldStarts[] = {DeviceTypeShift, AccessShift, FunctionShift, 0};
+constexpr unsigned CommonBit = 31;
+constexpr unsigned CustomBit = 13;
+
+std::string Narrowed(const wchar_t* name)
+{
+    std::string text;
+    for (; name != nullptr && *name != 0; ++name) {
+        text += static_cast<char>(*name);
+    }
+    return text;
+}
+
+std::string Hex(std::uint32_t value, int digits = 1)
+{
+    std::string text;
+    do {
+        text.insert(text.begin(), "0123456789ABCDEF"[value & 0xF]);
+        value >>= 4;
+    } while (value != 0 || static_cast<int>(text.size()) < digits);
+    return "0x" + text;
+}
+
+// A line of the drawing: blanks, with text put at the columns given.
+struct Row {
+    std::string text;
+};
+
+void Put(Row& row, std::size_t column, std::string_view text)
+{
+    if (row.text.size() < column + text.size()) {
+        row.text.resize(column + text.size(), ' ');
+    }
+    row.text.replace(column, text.size(), text);
+}
+
+bool IsFieldStart(unsigned bit)
+{
+    for (unsigned start : FieldStarts) {
+        if (bit == start) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Drawing(std::uint32_t code)
+{
+    Row tens;
+    Row ones;
+    Row border;
+    Row bits;
+    Put(border, FirstBitColumn - 1, "+");
+    Put(bits, FirstBitColumn - 1, "|");
+    for (unsigned bit = 32; bit-- > 0;) {
+        const std::size_t column = BitColumn(bit);
+        if (bit == 31 || bit == 29 || bit == 19) {  // the tens digit where it changes
+            Put(tens, column, std::string(1, static_cast<char>('0' + bit / 10)));
+        }
+        Put(ones, column, std::string(1, static_cast<char>('0' + bit % 10)));
+        Put(bits, column, std::string(1, static_cast<char>('0' + (code >> bit & 1))));
+        Put(border, column, "-");
+        const char* after = IsFieldStart(bit) ? "|" : " ";
+        Put(bits, column + 1, after);
+        Put(border, column + 1, IsFieldStart(bit) ? "+" : "-");
+    }
+    Row labels;
+    Put(labels, BitColumn(CommonBit), "^ Common");
+    Put(labels, BitColumn(24), "device type");
+    Put(labels, BitColumn(15), "acc");
+    Put(labels, BitColumn(CustomBit), "^ Custom");
+    Put(labels, BitColumn(8), "function");
+    Put(labels, BitColumn(1), "mth");
+    std::string drawing;
+    for (const Row* row : {&tens, &ones, &border, &bits, &border, &labels}) {
+        drawing += row->text + "\n";
+    }
+    return drawing;
+}
+
+// One line of the table under the drawing.
+std::string Entry(std::string_view what, std::string_view where, const std::string& value, const std::string& meaning)
+{
+    Row row;
+    Put(row, 2, what);
+    Put(row, 15, where);
+    Put(row, 27, value);
+    Put(row, 35, meaning);
+    return row.text.substr(0, row.text.find_last_not_of(' ') + 1) + "\n";
+}
+
+std::string Explanation(std::uint32_t code)
+{
+    const IoctlFields fields = SplitIoctlValue(code);
+    const bool common = (code >> CommonBit & 1) != 0;
+    const bool custom = (code >> CustomBit & 1) != 0;
+    std::string text = Hex(code, 8) + "\n\n" + Drawing(code) + "\n";
+    text += Entry("device type", "bits 31-16", Hex(fields.DeviceType), Narrowed(DeviceTypeName(fields.DeviceType)));
+    text += Entry("Common", "bit 31", common ? "1" : "0",
+                  common ? "a vendor's device type (0x8000 and up)" : "a Microsoft device type");
+    text += Entry("access", "bits 15-14", std::to_string(fields.Access), Narrowed(AccessNames[fields.Access]));
+    text += Entry("function", "bits 13-2", Hex(fields.Function), "");
+    text += Entry("Custom", "bit 13", custom ? "1" : "0",
+                  custom ? "a vendor's function (0x800 and up)" : "a Microsoft function");
+    text += Entry("method", "bits 1-0", std::to_string(fields.Method), Narrowed(MethodNames[fields.Method]));
+    const KnownNames names = FindKnownNames(code);
+    if (names.first == names.last) {
+        text += Entry("names", "none known", "", "");
+    }
+    for (const KnownCode* known = names.first; known != names.last; ++known) {
+        text += Entry(known == names.first ? "names" : "", std::string(known->name) + " (" + known->header + ")", "", "");
+    }
+    return text;
+}
+
+}  // namespace
+
+int RunExplain(Session& session, const Words& codes)
+{
+    bool first = true;
+    for (std::size_t i = 0; i < codes.size() && !session.failed; ++i) {
+        std::uint32_t code = 0;
+        if (TakeCode(session, codes[i], {"argument", i + 1}, code)) {
+            WriteOutput(session, (first ? "" : "\n") + Explanation(code));
+            first = false;
+        }
+    }
+    FlushSession(session);
+    return ExitStatus(session);
+}

@@ -1,0 +1,91 @@
+#include "commands.h"
+
+#include "ioctl_code.h"
+#include "known_codes.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+char Folded(char c)
+{
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// A glob over the whole name: * any run of characters, ? any one. The last * seen is where
+// a mismatch resumes, one character further each time, which is all a glob ever needs.
+bool GlobMatches(std::string_view pattern, std::string_view name)
+{
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t star = std::string_view::npos;
+    std::size_t resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || Folded(pattern[p]) == name[n])) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+// The names are upper case; a pattern of any case finds them.
+bool Matches(std::string_view pattern, std::string_view name)
+{
+    if (pattern.find_first_of("*?") != std::string_view::npos) {
+        return GlobMatches(pattern, name);
+    }
+    for (std::size_t start = 0; start + pattern.size() <= name.size(); ++start) {
+        std::size_t i = 0;
+        while (i < pattern.size() && Folded(pattern[i]) == name[start + i]) {
+            ++i;
+        }
+        if (i == pattern.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int RunFind(Session& session, const Words& patterns)
+{
+    std::vector<bool> matched(patterns.size());
+    const KnownCode* lastShown = nullptr;
+    for (const KnownCode* known = KnownCodes; known != KnownCodes + KnownCodeCount; ++known) {
+        bool shown = false;
+        for (std::size_t i = 0; i < patterns.size(); ++i) {
+            if (Matches(patterns[i], {known->name, known->length})) {
+                matched[i] = true;
+                shown = true;
+            }
+        }
+        // A code's line names all its names, so it is written once however many of them match.
+        if (shown && (lastShown == nullptr || lastShown->code != known->code)) {
+            WriteCodeLine(session, known->code);
+            lastShown = known;
+        }
+    }
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        if (!matched[i]) {
+            WriteMessage(session, "no known name matches " + Quoted(patterns[i]));
+            session.refused = true;
+        }
+    }
+    FlushSession(session);
+    return ExitStatus(session);
+}

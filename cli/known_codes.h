@@ -1,0 +1,27 @@
+// The control codes that the public headers name, from known_codes.inc.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct KnownCode {
+    std::uint32_t code;
+    const char* name;
+    std::size_t length;
+    const char* header;
+};
+
+// In code order, the names of one code in name order.
+extern const KnownCode KnownCodes[];
+extern const std::size_t KnownCodeCount;
+
+// The names of a code: those from first up to last, none if the code is unknown.
+struct KnownNames {
+    const KnownCode* first;
+    const KnownCode* last;
+};
+
+KnownNames FindKnownNames(std::uint32_t code);
+
+// Room enough for the names of any one code in either output form.
+constexpr std::size_t NamesCapacity = 256;
