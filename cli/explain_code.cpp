@@ -4,6 +4,8 @@
 #include "ioctl_decoder.h"
 #include "known_codes.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -14,7 +16,7 @@ constexpr std::size_t FirstBitColumn = 3;
 
 constexpr std::size_t BitColumn(unsigned bit)
 {
-    return FirstBitColumn + 2 * (31 - bit);
+    return FirstBitColumn + std::size_t{2} * (31 - bit);
 }
 
 // The lowest bit of each field, the fields from the left.
@@ -31,14 +33,16 @@ std::string Narrowed(const wchar_t* name)
     return text;
 }
 
-std::string Hex(std::uint32_t value, int digits = 1)
+std::string CodeHex(std::uint32_t code)
 {
-    std::string text;
-    do {
-        text.insert(text.begin(), "0123456789ABCDEF"[value & 0xF]);
-        value >>= 4;
-    } while (value != 0 || static_cast<int>(text.size()) < digits);
-    return "0x" + text;
+    char text[10];
+    return {text, static_cast<std::size_t>(AppendCodeHex(text, code) - text)};
+}
+
+std::string FieldHex(std::uint32_t field)
+{
+    char text[6];
+    return {text, static_cast<std::size_t>(AppendFieldHex(text, field) - text)};
 }
 
 // A line of the drawing: blanks, with text put at the columns given.
@@ -56,12 +60,7 @@ void Put(Row& row, std::size_t column, std::string_view text)
 
 bool IsFieldStart(unsigned bit)
 {
-    for (unsigned start : FieldStarts) {
-        if (bit == start) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(std::begin(FieldStarts), std::end(FieldStarts), [bit](unsigned start) { return start == bit; });
 }
 
 std::string Drawing(std::uint32_t code)
@@ -114,12 +113,12 @@ std::string Explanation(std::uint32_t code)
     const IoctlFields fields = SplitIoctlValue(code);
     const bool common = (code >> CommonBit & 1) != 0;
     const bool custom = (code >> CustomBit & 1) != 0;
-    std::string text = Hex(code, 8) + "\n\n" + Drawing(code) + "\n";
-    text += Entry("device type", "bits 31-16", Hex(fields.DeviceType), Narrowed(DeviceTypeName(fields.DeviceType)));
+    std::string text = CodeHex(code) + "\n\n" + Drawing(code) + "\n";
+    text += Entry("device type", "bits 31-16", FieldHex(fields.DeviceType), Narrowed(DeviceTypeName(fields.DeviceType)));
     text += Entry("Common", "bit 31", common ? "1" : "0",
                   common ? "a vendor's device type (0x8000 and up)" : "a Microsoft device type");
     text += Entry("access", "bits 15-14", std::to_string(fields.Access), Narrowed(AccessNames[fields.Access]));
-    text += Entry("function", "bits 13-2", Hex(fields.Function), "");
+    text += Entry("function", "bits 13-2", FieldHex(fields.Function), "");
     text += Entry("Custom", "bit 13", custom ? "1" : "0",
                   custom ? "a vendor's function (0x800 and up)" : "a Microsoft function");
     text += Entry("method", "bits 1-0", std::to_string(fields.Method), Narrowed(MethodNames[fields.Method]));
@@ -128,7 +127,8 @@ std::string Explanation(std::uint32_t code)
         text += Entry("names", "none known", "", "");
     }
     for (const KnownCode* known = names.first; known != names.last; ++known) {
-        text += Entry(known == names.first ? "names" : "", std::string(known->name) + " (" + known->header + ")", "", "");
+        text +=
+            Entry(known == names.first ? "names" : "", std::string(known->name) + " (" + known->header + ")", "", "");
     }
     return text;
 }

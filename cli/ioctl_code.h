@@ -21,6 +21,12 @@ constexpr std::uint16_t UsbScanDeviceType = 0x8000;
 // The named device type after type, in type order; 0 after the last. 0 gives the first.
 std::uint16_t NextNamedDeviceType(std::uint16_t type);
 
+// 1 or 0, for arithmetic that stands in for a branch the processor would mispredict.
+constexpr unsigned OneIf(bool condition)
+{
+    return condition ? 1U : 0U;
+}
+
 enum class CodeText { Code, NotACode, Over32Bits };
 
 // Exactly 1 to 8 hexadecimal digits with an optional 0x or 0X prefix or h or H suffix, and
@@ -38,8 +44,15 @@ std::string Quoted(std::string_view text);
 bool EncodeIoctlCode(const std::string_view (&fields)[4], std::uint32_t& code, std::string& error);
 
 // Room enough for the longest output line of either form: the fields take under 300
-// characters, the names of a code at most NamesCapacity.
-constexpr std::size_t LineCapacity = 384 + NamesCapacity;
+// characters, the names of a code at most NamesCapacity, and the copy of the last name
+// NameCopyLength beyond its end.
+constexpr std::size_t LineCapacity = 384 + NamesCapacity + NameCopyLength;
+
+// "0x" and all eight digits of a code; "0x" and the digits of a field of 16 bits or fewer
+// without leading zeros, as "0x%X" writes them. Each returns the end of what it wrote, and
+// the field's writes four digits whatever it keeps: there must be room for six bytes.
+char* AppendCodeHex(char* out, std::uint32_t code);
+char* AppendFieldHex(char* out, std::uint32_t field);
 
 // Prepares the names the output lines copy; after InitDeviceTypeNames, before any line.
 void InitOutputNames();

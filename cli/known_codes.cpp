@@ -1,6 +1,7 @@
 #include "known_codes.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 constexpr KnownCode KnownCodes[] = {
@@ -37,19 +38,87 @@ constexpr bool InCodeOrder()
     return true;
 }
 
-static_assert(InCodeOrder(), "known_codes.inc is sorted by code, which the lookup relies on");
+static_assert(InCodeOrder(), "known_codes.inc is sorted by code: the names of a code are neighbours");
+
+// A lookup for every decoded code, so a hash table, open and probed linearly: a binary
+// search would mispredict a branch at nearly every step for the codes of a trace. Each slot
+// holds one code and where its names are; count 0 marks an empty slot.
+struct CodeSlot {
+    std::uint32_t code;
+    std::uint16_t first;
+    std::uint16_t count;
+};
+
+// Few enough codes in the slots that a code not in the table meets an empty slot at once.
+constexpr std::uint32_t SlotCount = 2048;
+static_assert(std::size(KnownCodes) <= SlotCount / 2, "the table of slots is at most half full");
+
+constexpr std::uint32_t SlotOf(std::uint32_t code)
+{
+    return (code * 0x9E3779B1U) >> 21;  // Fibonacci hashing: the top 11 bits of the product
+}
+
+constexpr auto CodeSlots = [] {
+    std::array<CodeSlot, SlotCount> slots{};
+    for (std::size_t first = 0, last = 0; first < std::size(KnownCodes); first = last) {
+        for (last = first; last < std::size(KnownCodes) && KnownCodes[last].code == KnownCodes[first].code; ++last) {
+        }
+        std::uint32_t slot = SlotOf(KnownCodes[first].code);
+        while (slots[slot].count != 0) {
+            slot = (slot + 1) % SlotCount;
+        }
+        slots[slot] = {KnownCodes[first].code, static_cast<std::uint16_t>(first),
+                       static_cast<std::uint16_t>(last - first)};
+    }
+    return slots;
+}();
 static_assert(LongestNamesList() < NamesCapacity, "an output line has room for the names of every code");
+
+// All the names one after the other, then NameCopyLength bytes of room, and where each starts.
+constexpr std::size_t NamesLength()
+{
+    std::size_t length = 0;
+    for (const KnownCode& known : KnownCodes) {
+        length += known.length;
+    }
+    return length;
+}
+
+struct NameTexts {
+    std::array<char, NamesLength() + NameCopyLength> text;
+    std::array<std::uint16_t, std::size(KnownCodes)> start;
+};
+
+constexpr NameTexts Names = [] {
+    NameTexts names{};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < std::size(KnownCodes); ++i) {
+        names.start[i] = static_cast<std::uint16_t>(next);
+        for (std::size_t c = 0; c < KnownCodes[i].length; ++c) {
+            names.text[next++] = KnownCodes[i].name[c];
+        }
+    }
+    return names;
+}();
+
+static_assert(NamesLength() < 0x10000, "a name's start fits its 16 bits");
 
 }  // namespace
 
+const char* CopyableName(const KnownCode& known)
+{
+    return Names.text.data() + Names.start[static_cast<std::size_t>(&known - KnownCodes)];
+}
+
 KnownNames FindKnownNames(std::uint32_t code)
 {
-    const KnownCode* end = KnownCodes + KnownCodeCount;
-    const KnownCode* first =
-        std::lower_bound(KnownCodes, end, code, [](const KnownCode& known, std::uint32_t c) { return known.code < c; });
-    const KnownCode* last = first;
-    while (last != end && last->code == code) {
-        ++last;
+    for (std::uint32_t slot = SlotOf(code);; slot = (slot + 1) % SlotCount) {
+        const CodeSlot& found = CodeSlots[slot];
+        if (found.count == 0) {
+            return {KnownCodes, KnownCodes};
+        }
+        if (found.code == code) {
+            return {KnownCodes + found.first, KnownCodes + found.first + found.count};
+        }
     }
-    return {first, last};
 }

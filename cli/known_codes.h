@@ -23,5 +23,10 @@ struct KnownNames {
 
 KnownNames FindKnownNames(std::uint32_t code);
 
+// A known name followed by enough readable bytes that NameCopyLength of them may be copied
+// at once, where a copy of its own length would cost a call for each name written.
+constexpr std::size_t NameCopyLength = 64;
+const char* CopyableName(const KnownCode& known);
+
 // Room enough for the names of any one code in either output form.
 constexpr std::size_t NamesCapacity = 256;

@@ -7,87 +7,56 @@
 
 namespace {
 
-// Appending by hand: this runs once per code of a batch, where printf would dominate.
-template <std::size_t Size> void AppendText(char*& out, const char (&text)[Size])
+// Appending by hand: this runs once per code of a batch, where printf would dominate. Each
+// piece returns where the line goes on; a pointer kept by reference would be reloaded after
+// every character written, as a char may be any object.
+template <std::size_t Size> char* AppendText(char* out, const char (&text)[Size])
 {
     std::memcpy(out, text, Size - 1);
-    out += Size - 1;
+    return out + Size - 1;
 }
 
-// The decoder's names are ASCII; each is narrowed once, with its length, so that a line
-// copies it whole.
-struct NarrowName {
-    char text[40];
+// A piece of an output line made once at start-up: copied whole, which compiles to a few
+// moves, and the line keeps its length. Every line has room for the whole copy.
+struct Piece {
+    char text[96];
     std::size_t length;
 };
 
-struct NarrowNames {
-    NarrowName device[LastNamedDeviceType + 1];  // empty where a type has no name
-    NarrowName usbScan;
-    NarrowName access[4];
-    NarrowName method[4];
+struct DevicePieces {
+    Piece name;    // empty where a type has no name
+    Piece column;  // the name and the number, as the text line shows a named type
 };
 
-void Narrow(const wchar_t* name, NarrowName& narrow)
+struct Pieces {
+    DevicePieces device[LastNamedDeviceType + 1];
+    DevicePieces usbScan;
+    Piece access[4];
+    Piece method[4];
+    Piece accessAndMethod[4][4];  // the text line's columns from access to "common="
+};
+
+Pieces g_Pieces;
+
+char* AppendPiece(char* out, const Piece& piece)
 {
-    for (narrow.length = 0; name != nullptr && name[narrow.length] != 0; ++narrow.length) {
-        narrow.text[narrow.length] = static_cast<char>(name[narrow.length]);
-    }
+    std::memcpy(out, piece.text, sizeof piece.text);
+    return out + piece.length;
 }
 
-NarrowNames g_NarrowNames;
-
-// Copies the whole fixed-size buffer, which compiles to a few moves, and keeps only the
-// name; every line has room for it.
-void AppendName(char*& out, const NarrowName& name)
-{
-    std::memcpy(out, name.text, sizeof name.text);
-    out += name.length;
-}
-
-// The name of a device type, or null if it has none.
-const NarrowName* DeviceName(const NarrowNames& names, std::uint16_t deviceType)
+// The pieces of a device type, or null if it has no name.
+const DevicePieces* Device(std::uint16_t deviceType)
 {
     if (deviceType == UsbScanDeviceType) {
-        return &names.usbScan;
+        return &g_Pieces.usbScan;
     }
-    if (deviceType > LastNamedDeviceType || names.device[deviceType].length == 0) {
+    if (deviceType > LastNamedDeviceType || g_Pieces.device[deviceType].name.length == 0) {
         return nullptr;
     }
-    return &names.device[deviceType];
+    return &g_Pieces.device[deviceType];
 }
 
-constexpr char HexDigits[] = "0123456789ABCDEF";
-
-// "0x" and all eight digits.
-void AppendCodeHex(char*& out, std::uint32_t code)
-{
-    *out++ = '0';
-    *out++ = 'x';
-    for (int digit = 7; digit >= 0; --digit) {
-        out[digit] = HexDigits[code & 0xF];
-        code >>= 4;
-    }
-    out += 8;
-}
-
-// "0x" and the digits without leading zeros, as "0x%X" writes them.
-void AppendHex(char*& out, std::uint32_t value)
-{
-    int digits = 1;
-    for (std::uint32_t rest = value >> 4; rest != 0; rest >>= 4) {
-        ++digits;
-    }
-    *out++ = '0';
-    *out++ = 'x';
-    for (int digit = digits - 1; digit >= 0; --digit) {
-        out[digit] = HexDigits[value & 0xF];
-        value >>= 4;
-    }
-    out += digits;
-}
-
-void AppendDecimal(char*& out, std::uint32_t value)
+char* AppendDecimal(char* out, std::uint32_t value)
 {
     char digits[10];
     int count = 0;
@@ -98,10 +67,11 @@ void AppendDecimal(char*& out, std::uint32_t value)
     while (count > 0) {
         *out++ = digits[--count];
     }
+    return out;
 }
 
 // The code's known names, joined by commas, each in double quotes if asked.
-void AppendNames(char*& out, KnownNames names, bool quoted)
+char* AppendNames(char* out, KnownNames names, bool quoted)
 {
     for (const KnownCode* known = names.first; known != names.last; ++known) {
         if (known != names.first) {
@@ -110,12 +80,13 @@ void AppendNames(char*& out, KnownNames names, bool quoted)
         if (quoted) {
             *out++ = '"';
         }
-        std::memcpy(out, known->name, known->length);
+        std::memcpy(out, CopyableName(*known), NameCopyLength);
         out += known->length;
         if (quoted) {
             *out++ = '"';
         }
     }
+    return out;
 }
 
 // The Common bit marks vendor device types (0x8000 up), the Custom bit vendor functions (0x800 up).
@@ -127,38 +98,23 @@ constexpr std::uint16_t CustomBit = 0x800;
 std::size_t FormatTextLine(std::uint32_t code, char* line)
 {
     const IoctlFields fields = SplitIoctlValue(code);
-    const NarrowNames& names = g_NarrowNames;
-    char* out = line;
-    AppendCodeHex(out, code);
+    char* out = AppendCodeHex(line, code);
     *out++ = '\t';
-    if (const NarrowName* name = DeviceName(names, fields.DeviceType)) {
-        AppendName(out, *name);
-        AppendText(out, " (");
-        AppendHex(out, fields.DeviceType);
-        *out++ = ')';
-    } else {
-        AppendHex(out, fields.DeviceType);
-    }
+    const DevicePieces* device = Device(fields.DeviceType);
+    out = device != nullptr ? AppendPiece(out, device->column) : AppendFieldHex(out, fields.DeviceType);
     *out++ = '\t';
-    AppendHex(out, fields.Function);
+    out = AppendFieldHex(out, fields.Function);
     *out++ = '\t';
-    AppendName(out, names.access[fields.Access]);
-    AppendText(out, " (");
-    *out++ = static_cast<char>('0' + fields.Access);
-    AppendText(out, ")\t");
-    AppendName(out, names.method[fields.Method]);
-    AppendText(out, " (");
-    *out++ = static_cast<char>('0' + fields.Method);
-    AppendText(out, ")\tcommon=");
+    out = AppendPiece(out, g_Pieces.accessAndMethod[fields.Access][fields.Method]);
     *out++ = (fields.DeviceType & CommonBit) != 0 ? '1' : '0';
-    AppendText(out, "\tcustom=");
+    out = AppendText(out, "\tcustom=");
     *out++ = (fields.Function & CustomBit) != 0 ? '1' : '0';
-    AppendText(out, "\tnames=");
+    out = AppendText(out, "\tnames=");
     const KnownNames known = FindKnownNames(code);
     if (known.first == known.last) {
         *out++ = '-';
     }
-    AppendNames(out, known, false);
+    out = AppendNames(out, known, false);
     *out++ = '\n';
     return static_cast<std::size_t>(out - line);
 }
@@ -166,63 +122,102 @@ std::size_t FormatTextLine(std::uint32_t code, char* line)
 std::size_t FormatJsonLine(std::uint32_t code, char* line)
 {
     const IoctlFields fields = SplitIoctlValue(code);
-    const NarrowNames& names = g_NarrowNames;
-    char* out = line;
-    AppendText(out, R"({"code":")");
-    AppendCodeHex(out, code);
-    AppendText(out, R"(","value":)");
-    AppendDecimal(out, code);
-    AppendText(out, R"(,"device_type":)");
-    AppendDecimal(out, fields.DeviceType);
-    AppendText(out, R"(,"device_name":)");
-    if (const NarrowName* name = DeviceName(names, fields.DeviceType)) {
+    char* out = AppendText(line, R"({"code":")");
+    out = AppendCodeHex(out, code);
+    out = AppendText(out, R"(","value":)");
+    out = AppendDecimal(out, code);
+    out = AppendText(out, R"(,"device_type":)");
+    out = AppendDecimal(out, fields.DeviceType);
+    out = AppendText(out, R"(,"device_name":)");
+    if (const DevicePieces* device = Device(fields.DeviceType)) {
         *out++ = '"';
-        AppendName(out, *name);
+        out = AppendPiece(out, device->name);
         *out++ = '"';
     } else {
-        AppendText(out, "null");
+        out = AppendText(out, "null");
     }
-    AppendText(out, R"(,"function":)");
-    AppendDecimal(out, fields.Function);
-    AppendText(out, R"(,"access":)");
-    AppendDecimal(out, fields.Access);
-    AppendText(out, R"(,"access_name":")");
-    AppendName(out, names.access[fields.Access]);
-    AppendText(out, R"(","method":)");
-    AppendDecimal(out, fields.Method);
-    AppendText(out, R"(,"method_name":")");
-    AppendName(out, names.method[fields.Method]);
+    out = AppendText(out, R"(,"function":)");
+    out = AppendDecimal(out, fields.Function);
+    out = AppendText(out, R"(,"access":)");
+    out = AppendDecimal(out, fields.Access);
+    out = AppendText(out, R"(,"access_name":")");
+    out = AppendPiece(out, g_Pieces.access[fields.Access]);
+    out = AppendText(out, R"(","method":)");
+    out = AppendDecimal(out, fields.Method);
+    out = AppendText(out, R"(,"method_name":")");
+    out = AppendPiece(out, g_Pieces.method[fields.Method]);
     if ((fields.DeviceType & CommonBit) != 0) {
-        AppendText(out, R"(","common":true)");
+        out = AppendText(out, R"(","common":true)");
     } else {
-        AppendText(out, R"(","common":false)");
+        out = AppendText(out, R"(","common":false)");
     }
     if ((fields.Function & CustomBit) != 0) {
-        AppendText(out, R"(,"custom":true,"names":[)");
+        out = AppendText(out, R"(,"custom":true,"names":[)");
     } else {
-        AppendText(out, R"(,"custom":false,"names":[)");
+        out = AppendText(out, R"(,"custom":false,"names":[)");
     }
-    AppendNames(out, FindKnownNames(code), true);
-    AppendText(out, "]}\n");
+    out = AppendNames(out, FindKnownNames(code), true);
+    out = AppendText(out, "]}\n");
     return static_cast<std::size_t>(out - line);
 }
 
 std::size_t FormatCodeLine(std::uint32_t code, char* line)
 {
-    char* out = line;
-    AppendCodeHex(out, code);
+    char* out = AppendCodeHex(line, code);
     *out++ = '\n';
     return static_cast<std::size_t>(out - line);
 }
 
+namespace {
+
+// Only its own length, to build a piece from others.
+char* AppendExactly(char* out, const Piece& piece)
+{
+    std::memcpy(out, piece.text, piece.length);
+    return out + piece.length;
+}
+
+void Narrow(const wchar_t* name, Piece& piece)
+{
+    for (piece.length = 0; name != nullptr && name[piece.length] != 0; ++piece.length) {
+        piece.text[piece.length] = static_cast<char>(name[piece.length]);
+    }
+}
+
+void InitDevicePieces(std::uint16_t deviceType, DevicePieces& device)
+{
+    Narrow(DeviceTypeName(deviceType), device.name);
+    char* out = AppendExactly(device.column.text, device.name);
+    out = AppendText(out, " (");
+    out = AppendFieldHex(out, deviceType);
+    *out++ = ')';
+    device.column.length = static_cast<std::size_t>(out - device.column.text);
+}
+
+}  // namespace
+
 void InitOutputNames()
 {
     for (std::uint16_t type = 0; type <= LastNamedDeviceType; ++type) {
-        Narrow(DeviceTypeName(type), g_NarrowNames.device[type]);
+        InitDevicePieces(type, g_Pieces.device[type]);
     }
-    Narrow(DeviceTypeName(UsbScanDeviceType), g_NarrowNames.usbScan);
+    InitDevicePieces(UsbScanDeviceType, g_Pieces.usbScan);
     for (std::size_t i = 0; i < 4; ++i) {
-        Narrow(AccessNames[i], g_NarrowNames.access[i]);
-        Narrow(MethodNames[i], g_NarrowNames.method[i]);
+        Narrow(AccessNames[i], g_Pieces.access[i]);
+        Narrow(MethodNames[i], g_Pieces.method[i]);
+    }
+    for (std::size_t access = 0; access < 4; ++access) {
+        for (std::size_t method = 0; method < 4; ++method) {
+            Piece& piece = g_Pieces.accessAndMethod[access][method];
+            char* out = AppendExactly(piece.text, g_Pieces.access[access]);
+            out = AppendText(out, " (");
+            *out++ = static_cast<char>('0' + access);
+            out = AppendText(out, ")\t");
+            out = AppendExactly(out, g_Pieces.method[method]);
+            out = AppendText(out, " (");
+            *out++ = static_cast<char>('0' + method);
+            out = AppendText(out, ")\tcommon=");
+            piece.length = static_cast<std::size_t>(out - piece.text);
+        }
     }
 }

@@ -109,7 +109,7 @@ int RunIoctlCode(int argc, const char* const* argv, int input, int output, int e
     if (command == "find" || command == "explain") {
         if (words.empty()) {
             return UsageError(session, std::string(command) + (command == "find" ? " takes one or more patterns"
-                                                                                  : " takes one or more codes"));
+                                                                                 : " takes one or more codes"));
         }
         return command == "find" ? RunFind(session, words) : RunExplain(session, words);
     }

@@ -79,7 +79,7 @@ void StartSession(Session& session, int output, int errors)
     session.pendingErrors.size = 0;
 }
 
-char* OutputSpace(Session& session, std::size_t size)
+char* MakeOutputSpace(Session& session, std::size_t size)
 {
     if (session.ordered) {
         WritePendingErrors(session);

@@ -34,8 +34,19 @@ constexpr int ExitStreamError = 3;
 void StartSession(Session& session, int output, int errors);
 
 // Room for size bytes of output at the end of what is pending; null once a write failed.
-// The caller fills some of it and adds what it used to pendingOutput.size.
-char* OutputSpace(Session& session, std::size_t size);
+// The caller fills some of it and adds what it used to pendingOutput.size. Inline where
+// there is room already, as there is for nearly every line.
+char* MakeOutputSpace(Session& session, std::size_t size);
+
+inline char* OutputSpace(Session& session, std::size_t size)
+{
+    PendingBytes& pending = session.pendingOutput;
+    if ((!session.ordered || session.pendingErrors.size == 0) && pending.size + size <= StreamCapacity &&
+        !session.failed) {
+        return pending.bytes + pending.size;
+    }
+    return MakeOutputSpace(session, size);
+}
 void WriteOutput(Session& session, std::string_view text);
 
 // Text on standard error as it is; a message is a line with the program's name before it.

@@ -2,6 +2,8 @@
 
 #include "ioctl_decoder.h"
 
+#include <array>
+
 namespace {
 
 bool IsBlank(char c)
@@ -9,18 +11,31 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-// Up to 8 digits, all of them hexadecimal.
+// Each byte's value as a hexadecimal digit, or -1: one load a character, no branches.
+constexpr auto HexDigitValues = [] {
+    std::array<int, 256> values{};
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        values[c] = AsciiHexDigitValue(static_cast<wchar_t>(c));
+    }
+    return values;
+}();
+
+// 1 to 8 digits, all of them hexadecimal. Always eight steps from the last digit back, the
+// missing leading ones read as zeros: a loop as long as the text would mispredict its end
+// whenever the lengths of the codes vary.
 bool HexValue(std::string_view digits, std::uint32_t& value)
 {
-    value = 0;
-    for (char c : digits) {
-        const int digit = AsciiHexDigitValue(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-        if (digit < 0) {
-            return false;
-        }
-        value = value << 4 | static_cast<std::uint32_t>(digit);
+    std::uint32_t result = 0;
+    int anyRefused = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const bool present = i < digits.size();
+        const int digit = HexDigitValues[static_cast<unsigned char>(digits[present ? digits.size() - 1 - i : 0])];
+        const int taken = present ? digit : 0;
+        anyRefused |= taken;  // negative once any character is no digit
+        result |= static_cast<std::uint32_t>(taken & 0xF) << (4 * i);
     }
-    return true;
+    value = result;
+    return anyRefused >= 0;
 }
 
 }  // namespace
@@ -35,12 +50,19 @@ CodeText ParseStrictCode(std::string_view text, std::uint32_t& code)
     while (last > first && IsBlank(text[last - 1])) {
         --last;
     }
-    // (c | 0x20) folds the one upper-case letter onto its lower case.
-    if (last - first > 2 && text[first] == '0' && (text[first + 1] | 0x20) == 'x') {
-        first += 2;
-    } else if (last - first > 1 && (text[last - 1] | 0x20) == 'h') {
-        --last;
+    const std::size_t length = last - first;
+    if (length == 0) {
+        return CodeText::NotACode;
     }
+    // The prefix and the suffix are found without a branch, since a trace mixes the forms at
+    // random; every character read is inside the text. (c | 0x20) folds the one upper-case
+    // letter onto its lower case.
+    const char head = text[first + OneIf(length > 2)];  // the x of 0x, where there is room for it
+    const char tail = text[last - 1];
+    const unsigned prefix = OneIf(length > 2) & OneIf(text[first] == '0') & OneIf((head | 0x20) == 'x');
+    const unsigned suffix = (prefix ^ 1U) & OneIf(length > 1) & OneIf((tail | 0x20) == 'h');
+    first += std::size_t{2} * prefix;
+    last -= suffix;
     const std::string_view digits = text.substr(first, last - first);
     if (!digits.empty() && digits.size() <= 8) {
         return HexValue(digits, code) ? CodeText::Code : CodeText::NotACode;

@@ -16,16 +16,6 @@ const wchar_t* const MethodNames[4] = {
     L"METHOD_NEITHER",
 };
 
-IoctlFields SplitIoctlValue(std::uint32_t value)
-{
-    IoctlFields fields{};
-    fields.DeviceType = static_cast<std::uint16_t>((value >> DeviceTypeShift) & DeviceTypeMask);
-    fields.Function = static_cast<std::uint16_t>((value >> FunctionShift) & FunctionMask);
-    fields.Access = static_cast<std::uint8_t>((value >> AccessShift) & AccessMask);
-    fields.Method = static_cast<std::uint8_t>(value & MethodMask);
-    return fields;
-}
-
 void FormatHexField(std::uint32_t number, wchar_t (&buffer)[TextBufferLength])
 {
 #if defined(__MINGW32__)

@@ -77,7 +77,17 @@ constexpr bool IsAsciiHexDigit(wchar_t c)
     return AsciiHexDigitValue(c) >= 0;
 }
 
-IoctlFields SplitIoctlValue(std::uint32_t value);
+// Inline: out of line, the compiler builds the small record in memory a piece at a time and
+// reads it back whole, a stall that costs more than the split itself.
+constexpr IoctlFields SplitIoctlValue(std::uint32_t value)
+{
+    IoctlFields fields{};
+    fields.DeviceType = static_cast<std::uint16_t>((value >> DeviceTypeShift) & DeviceTypeMask);
+    fields.Function = static_cast<std::uint16_t>((value >> FunctionShift) & FunctionMask);
+    fields.Access = static_cast<std::uint8_t>((value >> AccessShift) & AccessMask);
+    fields.Method = static_cast<std::uint8_t>(value & MethodMask);
+    return fields;
+}
 
 // Needs InitDeviceTypeNames to have run.
 void DecodeIoctlValue(std::uint32_t value, IoctlFieldTexts& texts);

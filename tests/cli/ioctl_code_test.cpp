@@ -291,9 +291,26 @@ TEST_F(IoctlCode, WritesOneTextLineAndOneJsonLineACodeEndingInItsKnownNames)
               "\"function\":2054,\"access\":3,\"access_name\":\"FILE_WRITE_ACCESS | FILE_READ_ACCESS\","
               "\"method\":2,\"method_name\":\"METHOD_OUT_DIRECT\",\"common\":false,\"custom\":true,\"names\":[]}\n");
     EXPECT_NE(std::string(line, FormatJsonLine(0, line)).find(",\"device_name\":null,"), std::string::npos);
-    EXPECT_NE(std::string(line, FormatJsonLine(0x80002004, line)).find(R"(,"names":["IOCTL_ABORT_PIPE","IOCTL_CANCEL_IO"]})"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(line, FormatJsonLine(0x80002004, line)).find(R"(,"names":["IOCTL_ABORT_PIPE","IOCTL_CANCEL_IO"]})"),
+        std::string::npos);
     EXPECT_EQ(std::string(line, FormatCodeLine(0x7, line)), "0x00000007\n");
+}
+
+// The lines write whole pieces beyond what they keep: a buffer of exactly LineCapacity
+// shows, under the address sanitizer, that no line ever writes past it.
+TEST_F(IoctlCode, WritesEveryLineWithinItsCapacity)
+{
+    std::vector<std::uint32_t> codes = {0xFFFFFFFF, 0x0064E00E, 0x8000FFFF, 0x0055C002, 0};
+    for (std::size_t i = 0; i < KnownCodeCount; ++i) {
+        codes.push_back(KnownCodes[i].code | 0xC002);  // the longest access and method names
+        codes.push_back(KnownCodes[i].code);
+    }
+    for (std::uint32_t code : codes) {
+        std::vector<char> line(LineCapacity);
+        EXPECT_LE(FormatTextLine(code, line.data()), LineCapacity);
+        EXPECT_LE(FormatJsonLine(code, line.data()), LineCapacity);
+    }
 }
 
 TEST(KnownNames, FindsEveryNameOfTheTableAtItsCodeAndNoneElsewhere)
@@ -443,38 +460,37 @@ TEST(RunIoctlCode, ExitsWithZeroOneOrTwoAndSaysWhy)
 
 TEST(RunIoctlCode, PrintsItsHelp)
 {
-    const char* const help =
-        "Usage: ioctl-code decode [--json] [CODE... | -]\n"
-        "       ioctl-code encode [--json] DEVICE FUNCTION ACCESS METHOD\n"
-        "       ioctl-code find [--json] PATTERN...\n"
-        "       ioctl-code explain CODE...\n"
-        "       ioctl-code --help | --version\n"
-        "\n"
-        "Decodes Windows I/O control codes into their fields and names the requests they are, or\n"
-        "builds one from its fields as the driver kit's CTL_CODE macro does.\n"
-        "\n"
-        "decode   Each CODE, or with none (or -) each line of standard input, is 1 to 8\n"
-        "         hexadecimal digits, optionally as 0x... or ...h, with blanks around; or a\n"
-        "         64-bit register as debuggers print it (16 digits, optionally with a backtick\n"
-        "         in the middle) whose upper 32 bits are zero. A line holds at most 256\n"
-        "         characters. One line a code, tab-separated: code, device type, function,\n"
-        "         access, method, the Common (vendor device type) and Custom (vendor\n"
-        "         function) bits, and names= the code's known names (- if none).\n"
-        "encode   DEVICE: a device type name, FILE_DEVICE_ optional, or a number up to 0xFFFF.\n"
-        "         FUNCTION: a number up to 0xFFF. ACCESS: FILE_ANY_ACCESS, FILE_READ_ACCESS,\n"
-        "         FILE_WRITE_ACCESS, read and write joined by |, or 0 to 3. METHOD: a METHOD_\n"
-        "         name or 0 to 3. Numbers are decimal, or hexadecimal as 0x... or ...h.\n"
-        "         Prints the code.\n"
-        "find     The known codes with a name that a PATTERN matches, one decode line a code,\n"
-        "         in code order. Any case; a pattern matches anywhere in a name, or with * or\n"
-        "         ? it is a glob over the whole name.\n"
-        "explain  Draws each CODE's 32 bits, its fields with their values and names, and its\n"
-        "         known names.\n"
-        "--json   One JSON object a line instead of text.\n"
-        "\n"
-        "Exit status: 0; 1 if any input was refused or a pattern matched no name; 2 for a\n"
-        "usage error; 3 if reading standard input or writing standard output or standard\n"
-        "error failed.\n";
+    const char* const help = "Usage: ioctl-code decode [--json] [CODE... | -]\n"
+                             "       ioctl-code encode [--json] DEVICE FUNCTION ACCESS METHOD\n"
+                             "       ioctl-code find [--json] PATTERN...\n"
+                             "       ioctl-code explain CODE...\n"
+                             "       ioctl-code --help | --version\n"
+                             "\n"
+                             "Decodes Windows I/O control codes into their fields and names the requests they are, or\n"
+                             "builds one from its fields as the driver kit's CTL_CODE macro does.\n"
+                             "\n"
+                             "decode   Each CODE, or with none (or -) each line of standard input, is 1 to 8\n"
+                             "         hexadecimal digits, optionally as 0x... or ...h, with blanks around; or a\n"
+                             "         64-bit register as debuggers print it (16 digits, optionally with a backtick\n"
+                             "         in the middle) whose upper 32 bits are zero. A line holds at most 256\n"
+                             "         characters. One line a code, tab-separated: code, device type, function,\n"
+                             "         access, method, the Common (vendor device type) and Custom (vendor\n"
+                             "         function) bits, and names= the code's known names (- if none).\n"
+                             "encode   DEVICE: a device type name, FILE_DEVICE_ optional, or a number up to 0xFFFF.\n"
+                             "         FUNCTION: a number up to 0xFFF. ACCESS: FILE_ANY_ACCESS, FILE_READ_ACCESS,\n"
+                             "         FILE_WRITE_ACCESS, read and write joined by |, or 0 to 3. METHOD: a METHOD_\n"
+                             "         name or 0 to 3. Numbers are decimal, or hexadecimal as 0x... or ...h.\n"
+                             "         Prints the code.\n"
+                             "find     The known codes with a name that a PATTERN matches, one decode line a code,\n"
+                             "         in code order. Any case; a pattern matches anywhere in a name, or with * or\n"
+                             "         ? it is a glob over the whole name.\n"
+                             "explain  Draws each CODE's 32 bits, its fields with their values and names, and its\n"
+                             "         known names.\n"
+                             "--json   One JSON object a line instead of text.\n"
+                             "\n"
+                             "Exit status: 0; 1 if any input was refused or a pattern matched no name; 2 for a\n"
+                             "usage error; 3 if reading standard input or writing standard output or standard\n"
+                             "error failed.\n";
     EXPECT_EQ(RunWith({"--help"}).output, help);
     EXPECT_EQ(RunWith({"-h"}).output, help);
 }
@@ -550,7 +566,8 @@ TEST(RunIoctlCode, ExplainsACodeInADrawingOfItsBits)
               "  names        IOCTL_STORAGE_QUERY_PROPERTY (winioctl.h)\n");
     const CommandRun vendor = RunWith({"explain", "0x8000E007", "zz"});
     EXPECT_EQ(vendor.status, 1);
-    EXPECT_NE(vendor.output.find("|1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0|1 1|1 0 0 0 0 0 0 0 0 0 0 1|1 1|\n"), std::string::npos);
+    EXPECT_NE(vendor.output.find("|1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0|1 1|1 0 0 0 0 0 0 0 0 0 0 1|1 1|\n"),
+              std::string::npos);
     EXPECT_NE(vendor.output.find("  Custom       bit 13      1       a vendor's function (0x800 and up)\n"),
               std::string::npos);
     EXPECT_NE(vendor.output.find("  names        none known\n"), std::string::npos);

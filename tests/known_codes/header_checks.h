@@ -10,7 +10,8 @@
    DeviceIoControl takes, which ISO C does not count as a constant expression. */
 #pragma GCC diagnostic ignored "-Wpedantic"
 
-#define CHECK_HEADER_MACRO(name, value, text) _Static_assert((uint32_t)(name) == (value), text " differs from the table");
+#define CHECK_HEADER_MACRO(name, value, text)                                                                          \
+    _Static_assert((uint32_t)(name) == (value), text " differs from the table");
 
 /* The name is passed on twice: as its header defines it, and as its own text for the message. */
 #define KNOWN_CODE(name, code, header, unit) CHECKED_IN_##unit(name, code, #name)
