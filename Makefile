@@ -1,14 +1,17 @@
 # Thin wrappers over the CMake presets; each target first installs what is missing.
-PRESETS := native sanitize fuzz win32 win64
+PRESETS := native sanitize fuzz win32 win64 win32-llvm win64-llvm
+WINDOWS_PRESETS := win32 win64 win32-llvm win64-llvm
 
-.PHONY: all deps test lint bench run screenshot windows icon known-codes
+.PHONY: all deps test lint bench run screenshot windows dist icon known-codes
 all: test
 
 deps:
 	@tools/install-deps
 
+# Every preset's tests, then the shipped executables built again in another folder.
 test: deps
 	@set -e; for preset in $(PRESETS); do cmake --workflow --preset $$preset; done
+	tools/check-reproducible $(WINDOWS_PRESETS)
 
 lint: deps
 	@cmake --preset native >/dev/null
@@ -27,6 +30,13 @@ bench: deps windows
 windows:
 	@cmake --preset win32 >/dev/null
 	@cmake --build --preset win32
+
+# The download: dist/quelvant-VERSION-windows.zip.
+dist: deps
+	@set -e; for preset in win32 win64; do \
+		cmake --preset $$preset >/dev/null; cmake --build --preset $$preset --target quelvant ioctl-code; \
+	done
+	python3 tools/make-dist.py
 
 # Opens the program on your display, under your own Wine prefix.
 run: deps windows

@@ -11,7 +11,7 @@ constexpr std::string_view Usage = "Usage: ioctl-code decode [--json] [CODE... |
                                    "       ioctl-code encode [--json] DEVICE FUNCTION ACCESS METHOD\n"
                                    "       ioctl-code find [--json] PATTERN...\n"
                                    "       ioctl-code explain CODE...\n"
-                                   "       ioctl-code --help | --version\n";
+                                   "       ioctl-code -h | --help | --version\n";
 
 constexpr std::string_view Help =
     "\n"

@@ -464,7 +464,7 @@ TEST(RunIoctlCode, PrintsItsHelp)
                              "       ioctl-code encode [--json] DEVICE FUNCTION ACCESS METHOD\n"
                              "       ioctl-code find [--json] PATTERN...\n"
                              "       ioctl-code explain CODE...\n"
-                             "       ioctl-code --help | --version\n"
+                             "       ioctl-code -h | --help | --version\n"
                              "\n"
                              "Decodes Windows I/O control codes into their fields and names the requests they are, or\n"
                              "builds one from its fields as the driver kit's CTL_CODE macro does.\n"

@@ -15,7 +15,8 @@
 namespace {
 
 std::wstring g_ProgramPath;
-HMODULE g_Program;  // the program, opened as a data file
+std::wstring g_OtherResourcesPath;  // the script compiled by the other resource compiler
+HMODULE g_Program;                  // the program, opened as a data file
 
 constexpr WORD ChinesePrc = MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
 constexpr WORD EnglishUs = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
@@ -220,6 +221,98 @@ TEST_F(ProgramResources, HoldsNothingButDialogIconsAndManifest)
     EXPECT_EQ(types, expected);
 }
 
+// One resource of a .res file: its type and name (each an ordinal or a text), language and
+// bytes. The file's own flags are left aside: an executable keeps none of them.
+struct CompiledResource {
+    std::wstring type;  // "#n" for an ordinal, as FindResource takes it too
+    std::wstring name;
+    WORD language;
+    std::vector<std::uint8_t> data;
+};
+
+std::vector<CompiledResource> ReadResFile(const std::vector<std::uint8_t>& file)
+{
+    std::vector<CompiledResource> resources;
+    std::size_t at = 0;
+    auto word = [&file](std::size_t offset) {
+        WORD value = 0;
+        std::memcpy(&value, file.data() + offset, sizeof value);
+        return value;
+    };
+    auto identifier = [&](std::size_t& offset) {
+        if (word(offset) == 0xFFFF) {
+            offset += 4;
+            return L"#" + std::to_wstring(word(offset - 2));
+        }
+        std::wstring text;
+        for (; word(offset) != 0; offset += 2) {
+            text += static_cast<wchar_t>(word(offset));
+        }
+        offset += 2;
+        return text;
+    };
+    while (at + 8 <= file.size()) {
+        DWORD dataSize = 0;
+        DWORD headerSize = 0;
+        std::memcpy(&dataSize, file.data() + at, sizeof dataSize);
+        std::memcpy(&headerSize, file.data() + at + 4, sizeof headerSize);
+        std::size_t field = at + 8;
+        CompiledResource resource;
+        resource.type = identifier(field);
+        resource.name = identifier(field);
+        field = (field + 3) / 4 * 4 + 6;  // DataVersion and MemoryFlags, then LanguageId
+        resource.language = word(field);
+        const auto* data = file.data() + at + headerSize;
+        resource.data.assign(data, data + dataSize);
+        if (!(dataSize == 0 && resource.type == L"#0")) {  // the file's empty first entry
+            resources.push_back(resource);
+        }
+        at = (at + headerSize + dataSize + 3) / 4 * 4;
+    }
+    return resources;
+}
+
+BOOL CALLBACK CountLanguageProc(HMODULE /*module*/, LPCWSTR /*type*/, LPCWSTR /*name*/, WORD /*language*/,
+                                LONG_PTR lParam)
+{
+    ++*reinterpret_cast<std::size_t*>(lParam);
+    return TRUE;
+}
+
+BOOL CALLBACK CountNameProc(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR lParam)
+{
+    EnumResourceLanguagesW(module, type, name, CountLanguageProc, lParam);
+    return TRUE;
+}
+
+BOOL CALLBACK CountTypeProc(HMODULE module, LPWSTR type, LONG_PTR lParam)
+{
+    EnumResourceNamesW(module, type, CountNameProc, lParam);
+    return TRUE;
+}
+
+TEST_F(ProgramResources, AreByteForByteWhatTheOtherResourceCompilerMakesOfTheScript)
+{
+    HANDLE file = CreateFileW(g_OtherResourcesPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot open the other compiler's resources";
+    std::vector<std::uint8_t> bytes(GetFileSize(file, nullptr));
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size());
+    CloseHandle(file);
+
+    const std::vector<CompiledResource> others = ReadResFile(bytes);
+    for (const CompiledResource& other : others) {
+        SCOPED_TRACE(testing::Message() << "type " << std::string(other.type.begin(), other.type.end()) << ", name "
+                                        << std::string(other.name.begin(), other.name.end()));
+        EXPECT_EQ(Resource(other.type.c_str(), other.name.c_str(), other.language), other.data);
+    }
+    std::size_t programResources = 0;
+    EnumResourceTypesW(g_Program, CountTypeProc, reinterpret_cast<LONG_PTR>(&programResources));
+    EXPECT_EQ(programResources, others.size());
+    EXPECT_EQ(others.size(), 19U) << "the dialog, the manifest, the icon group and its 16 images";
+}
+
 // A clean Windows has only its own DLLs; the runtime must be linked in.
 TEST(ProgramImports, NeedOnlyDllsOfWindowsItself)
 {
@@ -262,10 +355,11 @@ TEST(ProgramImports, NeedOnlyDllsOfWindowsItself)
 int wmain(int argc, wchar_t** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: resource_test PROGRAM [gtest options]\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: resource_test PROGRAM OTHER-COMPILERS.res [gtest options]\n");
         return 2;
     }
     g_ProgramPath = argv[1];
+    g_OtherResourcesPath = argv[2];
     return RUN_ALL_TESTS();
 }
