@@ -114,7 +114,8 @@ std::string Explanation(std::uint32_t code)
     const bool common = (code >> CommonBit & 1) != 0;
     const bool custom = (code >> CustomBit & 1) != 0;
     std::string text = CodeHex(code) + "\n\n" + Drawing(code) + "\n";
-    text += Entry("device type", "bits 31-16", FieldHex(fields.DeviceType), Narrowed(DeviceTypeName(fields.DeviceType)));
+    text +=
+        Entry("device type", "bits 31-16", FieldHex(fields.DeviceType), Narrowed(DeviceTypeName(fields.DeviceType)));
     text += Entry("Common", "bit 31", common ? "1" : "0",
                   common ? "a vendor's device type (0x8000 and up)" : "a Microsoft device type");
     text += Entry("access", "bits 15-14", std::to_string(fields.Access), Narrowed(AccessNames[fields.Access]));

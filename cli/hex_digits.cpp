@@ -44,12 +44,11 @@ char* AppendCodeHex(char* out, std::uint32_t code)
 }
 
 // All four digits are made in a register and the leading zeros shifted out, without a branch.
-char* AppendFieldHex(char* out, std::uint32_t value)
+char* AppendFieldHex(char* out, std::uint32_t field)
 {
-    const unsigned count = 1 + OneIf(value > 0xF) + OneIf(value > 0xFF) + OneIf(value > 0xFFF);
+    const unsigned count = 1 + OneIf(field > 0xF) + OneIf(field > 0xFF) + OneIf(field > 0xFFF);
     *out++ = '0';
     *out++ = 'x';
-    Store(out, (HexPair(value >> 8) | HexPair(value) << 16) >> (8 * (4 - count)));
+    Store(out, (HexPair(field >> 8) | HexPair(field) << 16) >> (8 * (4 - count)));
     return out + count;
 }
-

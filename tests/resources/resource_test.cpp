@@ -293,8 +293,8 @@ BOOL CALLBACK CountTypeProc(HMODULE module, LPWSTR type, LONG_PTR lParam)
 
 TEST_F(ProgramResources, AreByteForByteWhatTheOtherResourceCompilerMakesOfTheScript)
 {
-    HANDLE file = CreateFileW(g_OtherResourcesPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(g_OtherResourcesPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot open the other compiler's resources";
     std::vector<std::uint8_t> bytes(GetFileSize(file, nullptr));
     DWORD read = 0;
