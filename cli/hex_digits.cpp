@@ -43,10 +43,12 @@ char* AppendCodeHex(char* out, std::uint32_t code)
     return out + 8;
 }
 
-// All four digits are made in a register and the leading zeros shifted out, without a branch.
+// All four digits are made in a register and the leading zeros shifted out, without a branch:
+// the count comes from the highest bit set, since comparisons against 0xF, 0xFF and 0xFFF
+// would compile to jumps, one of them mispredicted for nearly every field.
 char* AppendFieldHex(char* out, std::uint32_t field)
 {
-    const unsigned count = 1 + OneIf(field > 0xF) + OneIf(field > 0xFF) + OneIf(field > 0xFFF);
+    const unsigned count = 1 + ((31 - static_cast<unsigned>(__builtin_clz(field | 1))) >> 2);
     *out++ = '0';
     *out++ = 'x';
     Store(out, (HexPair(field >> 8) | HexPair(field) << 16) >> (8 * (4 - count)));

@@ -9,17 +9,25 @@
 
 namespace {
 
-// A parent may hand over a descriptor in non-blocking mode; then "try again" means wait.
-bool MustWait(int error)
-{
-    return error == EAGAIN || error == EWOULDBLOCK;
-}
-
 void WaitFor(int fd, short events)
 {
     pollfd watched = {fd, events, 0};
     while (poll(&watched, 1, -1) < 0 && errno == EINTR) {
     }
+}
+
+// After a failed call on fd, whether to make it again: when it was interrupted, and when
+// the descriptor, put in non-blocking mode by a parent, was not ready, once it is.
+bool TryAgain(int fd, short events)
+{
+    if (errno == EINTR) {
+        return true;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitFor(fd, events);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -29,11 +37,7 @@ int WriteAll(int fd, const char* data, std::size_t size)
     while (size > 0) {
         const ssize_t written = write(fd, data, size);
         if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (MustWait(errno)) {
-                WaitFor(fd, POLLOUT);
+            if (TryAgain(fd, POLLOUT)) {
                 continue;
             }
             return errno;
@@ -52,14 +56,9 @@ int ReadSome(int fd, char* buffer, std::size_t size, std::size_t& count)
             count = static_cast<std::size_t>(read);
             return 0;
         }
-        if (errno == EINTR) {
-            continue;
+        if (!TryAgain(fd, POLLIN)) {
+            return errno;
         }
-        if (MustWait(errno)) {
-            WaitFor(fd, POLLIN);
-            continue;
-        }
-        return errno;
     }
 }
 
