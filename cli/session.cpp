@@ -2,6 +2,7 @@
 
 #include "system_io.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
