@@ -10,6 +10,12 @@ HANDLE HandleOf(int fd)
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
+// Whole gigabytes at most a call, so that the count fits the interface's DWORD.
+DWORD Chunk(std::size_t size)
+{
+    return size < 0x40000000 ? static_cast<DWORD>(size) : 0x40000000;
+}
+
 // A pipe in PIPE_NOWAIT mode answers at once, having moved nothing; there is no handle to
 // wait on for it, so the wait is a short sleep before the next try.
 void WaitForPipe()
@@ -23,10 +29,8 @@ int WriteAll(int fd, const char* data, std::size_t size)
 {
     HANDLE handle = HandleOf(fd);
     while (size > 0) {
-        // Whole gigabytes at most, so that the count fits the interface's DWORD.
-        const DWORD chunk = size < 0x40000000 ? static_cast<DWORD>(size) : 0x40000000;
         DWORD written = 0;
-        if (WriteFile(handle, data, chunk, &written, nullptr) == 0) {
+        if (WriteFile(handle, data, Chunk(size), &written, nullptr) == 0) {
             return static_cast<int>(GetLastError());
         }
         if (written == 0) {
@@ -42,10 +46,9 @@ int WriteAll(int fd, const char* data, std::size_t size)
 int ReadSome(int fd, char* buffer, std::size_t size, std::size_t& count)
 {
     HANDLE handle = HandleOf(fd);
-    const DWORD chunk = size < 0x40000000 ? static_cast<DWORD>(size) : 0x40000000;
     for (;;) {
         DWORD read = 0;
-        if (ReadFile(handle, buffer, chunk, &read, nullptr) != 0) {
+        if (ReadFile(handle, buffer, Chunk(size), &read, nullptr) != 0) {
             count = read;
             return 0;
         }
