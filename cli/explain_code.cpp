@@ -2,7 +2,7 @@
 
 #include "ioctl_code.h"
 #include "ioctl_decoder.h"
-#include "known_codes.h"
+#include "known_codes/known_codes.h"
 
 #include <algorithm>
 #include <iterator>

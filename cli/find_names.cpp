@@ -1,7 +1,7 @@
 #include "commands.h"
 
 #include "ioctl_code.h"
-#include "known_codes.h"
+#include "known_codes/known_codes.h"
 
 #include <cctype>
 #include <string>

@@ -2,7 +2,7 @@
 // output lines, and the command itself. Everything the decoder already does comes from it.
 #pragma once
 
-#include "known_codes.h"
+#include "known_codes/known_codes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the table of known control codes, cli/known_codes.inc: every macro of the mingw-w64
+"""Writes the table of known control codes, cli/known_codes/known_codes.inc: every macro of the mingw-w64
 headers that expands through CTL_CODE, with the value the cross compiler gives it and the
 header that defines it. Also the headers' FILE_DEVICE_ constants and the sources that check
 both against the headers at compile time, in tests/known_codes. Run it (make known-codes)
@@ -20,7 +20,7 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-TABLE = ROOT / "cli" / "known_codes.inc"
+TABLE = ROOT / "cli" / "known_codes" / "known_codes.inc"
 TESTS = ROOT / "tests" / "known_codes"
 COMPILER = "x86_64-w64-mingw32-gcc-posix"
 

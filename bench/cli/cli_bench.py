@@ -20,7 +20,7 @@ RUNS = 7
 COUNT = 1_000_000
 program = sys.argv[1]
 python_decoder = [sys.executable, str(Path(__file__).with_name("python_decoder.py"))]
-TABLE = Path(__file__).resolve().parent.parent.parent / "cli" / "known_codes.inc"
+TABLE = Path(__file__).resolve().parent.parent.parent / "cli" / "known_codes" / "known_codes.inc"
 KNOWN = [int(code, 16) for code in re.findall(r"KNOWN_CODE\(\w+, (0x[0-9A-F]+),", TABLE.read_text())]
 
 

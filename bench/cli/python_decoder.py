@@ -25,7 +25,7 @@ ACCESS = ["FILE_ANY_ACCESS", "FILE_READ_ACCESS", "FILE_WRITE_ACCESS", "FILE_WRIT
 METHOD = ["METHOD_BUFFERED", "METHOD_IN_DIRECT", "METHOD_OUT_DIRECT", "METHOD_NEITHER"]
 
 NAMES = {}
-table = Path(__file__).resolve().parent.parent.parent / "cli" / "known_codes.inc"
+table = Path(__file__).resolve().parent.parent.parent / "cli" / "known_codes" / "known_codes.inc"
 for name, code in re.findall(r"KNOWN_CODE\((\w+), (0x[0-9A-F]+),", table.read_text()):
     NAMES[int(code, 16)] = NAMES[int(code, 16)] + "," + name if int(code, 16) in NAMES else name
 

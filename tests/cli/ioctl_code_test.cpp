@@ -1,6 +1,6 @@
 #include "ioctl_code.h"
 #include "ioctl_decoder.h"
-#include "known_codes.h"
+#include "known_codes/known_codes.h"
 
 #include <gtest/gtest.h>
 
