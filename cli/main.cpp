@@ -1,4 +1,4 @@
-#include "ioctl_code.h"
+#include "run_ioctl_code.h"
 
 int main(int argc, char** argv)
 {

@@ -1,41 +1,19 @@
-#include "ioctl_code.h"
+#include "run_ioctl_code.h"
 
-#include "commands.h"
-#include "ioctl_decoder.h"
+#include "commands/command_table.h"
+#include "text/quoted.h"
 
 #include <string>
 
 namespace {
 
-constexpr std::string_view Usage = "Usage: ioctl-code decode [--json] [CODE... | -]\n"
-                                   "       ioctl-code encode [--json] DEVICE FUNCTION ACCESS METHOD\n"
-                                   "       ioctl-code find [--json] PATTERN...\n"
-                                   "       ioctl-code explain CODE...\n"
-                                   "       ioctl-code -h | --help | --version\n";
-
-constexpr std::string_view Help =
+constexpr std::string_view Introduction =
     "\n"
     "Decodes Windows I/O control codes into their fields and names the requests they are, or\n"
     "builds one from its fields as the driver kit's CTL_CODE macro does.\n"
-    "\n"
-    "decode   Each CODE, or with none (or -) each line of standard input, is 1 to 8\n"
-    "         hexadecimal digits, optionally as 0x... or ...h, with blanks around; or a\n"
-    "         64-bit register as debuggers print it (16 digits, optionally with a backtick\n"
-    "         in the middle) whose upper 32 bits are zero. A line holds at most 256\n"
-    "         characters. One line a code, tab-separated: code, device type, function,\n"
-    "         access, method, the Common (vendor device type) and Custom (vendor\n"
-    "         function) bits, and names= the code's known names (- if none).\n"
-    "encode   DEVICE: a device type name, FILE_DEVICE_ optional, or a number up to 0xFFFF.\n"
-    "         FUNCTION: a number up to 0xFFF. ACCESS: FILE_ANY_ACCESS, FILE_READ_ACCESS,\n"
-    "         FILE_WRITE_ACCESS, read and write joined by |, or 0 to 3. METHOD: a METHOD_\n"
-    "         name or 0 to 3. Numbers are decimal, or hexadecimal as 0x... or ...h.\n"
-    "         Prints the code.\n"
-    "find     The known codes with a name that a PATTERN matches, one decode line a code,\n"
-    "         in code order. Any case; a pattern matches anywhere in a name, or with * or\n"
-    "         ? it is a glob over the whole name.\n"
-    "explain  Draws each CODE's 32 bits, its fields with their values and names, and its\n"
-    "         known names.\n"
-    "--json   One JSON object a line instead of text.\n"
+    "\n";
+
+constexpr std::string_view ExitStatuses =
     "\n"
     "Exit status: 0; 1 if any input was refused or a pattern matched no name; 2 for a\n"
     "usage error; 3 if reading standard input or writing standard output or standard\n"
@@ -43,19 +21,51 @@ constexpr std::string_view Help =
 
 constexpr std::string_view Version = "ioctl-code " IOCTL_CODE_VERSION "\n";
 
-int UsageError(Session& session, const std::string& problem)
+std::string Usage()
 {
-    WriteMessage(session, problem);
-    WriteErrors(session, Usage);
-    FlushSession(session);
-    return session.failed ? ExitStreamError : ExitUsage;
+    std::string usage;
+    for (std::size_t i = 0; i < CommandCount; ++i) {
+        usage += std::string(i == 0 ? "Usage: " : "       ") + "ioctl-code " + std::string(Commands[i].name) + " " +
+                 std::string(Commands[i].synopsis) + "\n";
+    }
+    return usage + "       ioctl-code -h | --help | --version\n";
 }
 
-int Print(Session& session, std::string_view text)
+std::string Help()
 {
-    WriteOutput(session, text);
-    FlushSession(session);
-    return ExitStatus(session);
+    std::string help = Usage() + std::string(Introduction);
+    for (std::size_t i = 0; i < CommandCount; ++i) {
+        const std::string name(Commands[i].name);
+        help += name + std::string(HelpIndent - name.size(), ' ') + std::string(Commands[i].help);
+    }
+    for (std::size_t i = 0; i < OptionRowCount; ++i) {
+        const std::string word(OptionRows[i].word);
+        help += word + std::string(HelpIndent - word.size(), ' ') + std::string(OptionRows[i].help);
+    }
+    return help + std::string(ExitStatuses);
+}
+
+int Finish(Streams& streams, bool refused)
+{
+    FlushStreams(streams);
+    if (streams.failed) {
+        return ExitStreamError;
+    }
+    return refused ? ExitRefused : ExitSuccess;
+}
+
+int UsageError(Streams& streams, const std::string& problem)
+{
+    WriteMessage(streams, problem);
+    WriteErrors(streams, Usage());
+    FlushStreams(streams);
+    return streams.failed ? ExitStreamError : ExitUsage;
+}
+
+int Print(Streams& streams, std::string_view text)
+{
+    WriteOutput(streams, text);
+    return Finish(streams, false);
 }
 
 // An option is a word of a dash and a letter or more; "-" alone is standard input, and a
@@ -65,16 +75,19 @@ bool IsOption(std::string_view word)
     return word.size() >= 2 && word[0] == '-' && !(word[1] >= '0' && word[1] <= '9');
 }
 
+// 128 KiB of pending output and messages: static, so that neither a thread's stack nor the
+// heap holds them, and a run allocates nothing for its streams.
+Streams g_Streams;
+
 }  // namespace
 
 int RunIoctlCode(int argc, const char* const* argv, int input, int output, int errors)
 {
-    InitDeviceTypeNames();
-    InitOutputNames();
-    static Session session;
-    StartSession(session, output, errors);
+    Streams& streams = g_Streams;
+    StartStreams(streams, output, errors);
 
     Words words;
+    std::vector<const OptionRow*> options;
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
@@ -82,36 +95,35 @@ int RunIoctlCode(int argc, const char* const* argv, int input, int output, int e
             words.push_back(word);
         } else if (word == "--") {
             optionsEnd = true;
-        } else if (word == "--json") {
-            session.json = true;
         } else if (word == "--help" || word == "-h") {
-            return Print(session, std::string(Usage) + std::string(Help));
+            return Print(streams, Help());
         } else if (word == "--version") {
-            return Print(session, Version);
+            return Print(streams, Version);
+        } else if (const OptionRow* option = FindOption(word)) {
+            options.push_back(option);
         } else {
-            return UsageError(session, "unknown option " + Quoted(word));
+            return UsageError(streams, "unknown option " + Quoted(word));
         }
     }
     if (words.empty()) {
-        return UsageError(session, "no command given");
+        return UsageError(streams, "no command given");
     }
-    const std::string_view command = words.front();
+    const Command* command = FindCommand(words.front());
+    if (command == nullptr) {
+        return UsageError(streams, "unknown command " + Quoted(words.front()));
+    }
     words.erase(words.begin());
-    if (command == "decode") {
-        return RunDecode(session, words, input);
-    }
-    if (command == "encode") {
-        if (words.size() != 4) {
-            return UsageError(session, "encode takes four fields: DEVICE FUNCTION ACCESS METHOD");
+    Context context{streams, input, 0, false};
+    for (const OptionRow* option : options) {
+        if ((command->options & option->option) == 0) {
+            return UsageError(streams, std::string(command->name) + " does not take the option " +
+                                           Quoted(option->word));
         }
-        return RunEncode(session, words);
+        context.options |= option->option;
     }
-    if (command == "find" || command == "explain") {
-        if (words.empty()) {
-            return UsageError(session, std::string(command) + (command == "find" ? " takes one or more patterns"
-                                                                                 : " takes one or more codes"));
-        }
-        return command == "find" ? RunFind(session, words) : RunExplain(session, words);
+    if (words.size() < command->fewestWords || words.size() > command->mostWords) {
+        return UsageError(streams, std::string(command->name) + " takes " + std::string(command->wordsTaken));
     }
-    return UsageError(session, "unknown command " + Quoted(command));
+    command->run(context, words);
+    return Finish(streams, context.refused);
 }

@@ -2,20 +2,6 @@
 
 #include <cwchar>
 
-const wchar_t* const AccessNames[4] = {
-    L"FILE_ANY_ACCESS",
-    L"FILE_READ_ACCESS",
-    L"FILE_WRITE_ACCESS",
-    L"FILE_WRITE_ACCESS | FILE_READ_ACCESS",
-};
-
-const wchar_t* const MethodNames[4] = {
-    L"METHOD_BUFFERED",
-    L"METHOD_IN_DIRECT",
-    L"METHOD_OUT_DIRECT",
-    L"METHOD_NEITHER",
-};
-
 void FormatHexField(std::uint32_t number, wchar_t (&buffer)[TextBufferLength])
 {
 #if defined(__MINGW32__)

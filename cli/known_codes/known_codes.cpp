@@ -103,6 +103,18 @@ constexpr NameTexts Names = [] {
 
 static_assert(NamesLength() < 0x10000, "a name's start fits its 16 bits");
 
+constexpr bool EveryNameFitsItsCopy()
+{
+    for (const KnownCode& known : KnownCodes) {
+        if (known.length > NameCopyLength) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static_assert(EveryNameFitsItsCopy(), "a name is copied NameCopyLength bytes at once, so none may be longer");
+
 }  // namespace
 
 const char* CopyableName(const KnownCode& known)

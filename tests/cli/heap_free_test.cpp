@@ -1,8 +1,9 @@
 // Decoding allocates nothing per code: not the lines with their names, nor the stream.
 #include "heap_counter.h"
-#include "ioctl_code.h"
-#include "ioctl_decoder.h"
+#include "known_codes/known_codes.h"
 #include "next_random.h"
+#include "output/decode_lines.h"
+#include "run_ioctl_code.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,13 @@ namespace {
 
 TEST(IoctlCodeHeap, FormatsLinesWithTheirNamesWithoutAllocating)
 {
-    InitDeviceTypeNames();
-    InitOutputNames();
     char line[LineCapacity];
     std::uint32_t state = 0x2D1400;
     StartCountingAllocations();
     for (int i = 0; i < 10000; ++i) {
         const std::uint32_t code = i % 2 == 0 ? NextRandom(state) : KnownCodes[NextRandom(state) % KnownCodeCount].code;
-        FormatTextLine(code, line);
-        FormatJsonLine(code, line);
+        FormatDecodeTextLine(code, line);
+        FormatDecodeJsonLine(code, line);
     }
     EXPECT_EQ(StopCountingAllocations(), 0);
 }

@@ -1,5 +1,4 @@
-#include "ioctl_code.h"
-#include "ioctl_decoder.h"
+#include "fields/device_types.h"
 
 #include <gtest/gtest.h>
 
@@ -40,19 +39,9 @@ constexpr Difference Differences[] = {
 // The companion's names for types newer than these headers.
 constexpr std::string_view NotInTheseHeaders[] = {"FABRIC_NVME", "SVM", "HARDWARE_ACCELERATOR", "I3C"};
 
-class KnownCodes : public testing::Test {
-protected:
-    static void SetUpTestSuite() { InitDeviceTypeNames(); }
-};
-
 std::string NameOf(std::uint32_t value)
 {
-    std::string name;
-    const wchar_t* wide = value <= 0xFFFF ? DeviceTypeName(static_cast<std::uint16_t>(value)) : nullptr;
-    for (; wide != nullptr && *wide != 0; ++wide) {
-        name += static_cast<char>(*wide);
-    }
-    return name;
+    return std::string(value <= 0xFFFF ? DeviceTypeName(static_cast<std::uint16_t>(value)) : std::string_view{});
 }
 
 const HeaderDeviceType* HeaderConstant(std::string_view constant)
@@ -65,7 +54,7 @@ const HeaderDeviceType* HeaderConstant(std::string_view constant)
     return nullptr;
 }
 
-TEST_F(KnownCodes, EveryHeaderDeviceTypeHasTheCompanionsNameAtItsValueOrIsAListedDifference)
+TEST(KnownCodes, EveryHeaderDeviceTypeHasTheCompanionsNameAtItsValueOrIsAListedDifference)
 {
     for (const HeaderDeviceType& type : HeaderDeviceTypes) {
         SCOPED_TRACE(testing::Message() << type.constant << " (" << type.header << ")");
@@ -82,7 +71,7 @@ TEST_F(KnownCodes, EveryHeaderDeviceTypeHasTheCompanionsNameAtItsValueOrIsAListe
     }
 }
 
-TEST_F(KnownCodes, EveryNamedDeviceTypeIsTheHeadersConstantUnlessTheyPredateIt)
+TEST(KnownCodes, EveryNamedDeviceTypeIsTheHeadersConstantUnlessTheyPredateIt)
 {
     for (std::uint16_t type = NextNamedDeviceType(0); type != 0; type = NextNamedDeviceType(type)) {
         const std::string name = NameOf(type);
@@ -101,7 +90,7 @@ TEST_F(KnownCodes, EveryNamedDeviceTypeIsTheHeadersConstantUnlessTheyPredateIt)
     }
 }
 
-TEST_F(KnownCodes, ListTheirDifferencesFromTheHeadersOnlyWhereTheHeadersHaveThem)
+TEST(KnownCodes, ListTheirDifferencesFromTheHeadersOnlyWhereTheHeadersHaveThem)
 {
     for (const Difference& difference : Differences) {
         EXPECT_NE(HeaderConstant(difference.constant), nullptr) << difference.constant;

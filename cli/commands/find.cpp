@@ -1,18 +1,13 @@
-#include "commands.h"
+#include "commands/command_table.h"
 
-#include "ioctl_code.h"
 #include "known_codes/known_codes.h"
+#include "text/ascii.h"
+#include "text/quoted.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 namespace {
-
-char Folded(char c)
-{
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
 
 // A glob over the whole name: * any run of characters, ? any one. The last * seen is where
 // a mismatch resumes, one character further each time, which is all a glob ever needs.
@@ -23,7 +18,7 @@ bool GlobMatches(std::string_view pattern, std::string_view name)
     std::size_t star = std::string_view::npos;
     std::size_t resume = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || Folded(pattern[p]) == name[n])) {
+        if (p < pattern.size() && (pattern[p] == '?' || UpperCase(pattern[p]) == name[n])) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -50,7 +45,7 @@ bool Matches(std::string_view pattern, std::string_view name)
     }
     for (std::size_t start = 0; start + pattern.size() <= name.size(); ++start) {
         std::size_t i = 0;
-        while (i < pattern.size() && Folded(pattern[i]) == name[start + i]) {
+        while (i < pattern.size() && UpperCase(pattern[i]) == name[start + i]) {
             ++i;
         }
         if (i == pattern.size()) {
@@ -62,7 +57,7 @@ bool Matches(std::string_view pattern, std::string_view name)
 
 }  // namespace
 
-int RunFind(Session& session, const Words& patterns)
+void RunFind(Context& context, const Words& patterns)
 {
     std::vector<bool> matched(patterns.size());
     const KnownCode* lastShown = nullptr;
@@ -76,16 +71,13 @@ int RunFind(Session& session, const Words& patterns)
         }
         // A code's line names all its names, so it is written once however many of them match.
         if (shown && (lastShown == nullptr || lastShown->code != known->code)) {
-            WriteCodeLine(session, known->code);
+            WriteDecodeLine(context, known->code);
             lastShown = known;
         }
     }
     for (std::size_t i = 0; i < patterns.size(); ++i) {
         if (!matched[i]) {
-            WriteMessage(session, "no known name matches " + Quoted(patterns[i]));
-            session.refused = true;
+            Refuse(context, "no known name matches " + Quoted(patterns[i]));
         }
     }
-    FlushSession(session);
-    return ExitStatus(session);
 }

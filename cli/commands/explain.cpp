@@ -1,8 +1,11 @@
-#include "commands.h"
+#include "commands/command_table.h"
 
-#include "ioctl_code.h"
+#include "commands/code_input.h"
+#include "fields/device_types.h"
+#include "fields/field_names.h"
 #include "ioctl_decoder.h"
 #include "known_codes/known_codes.h"
+#include "output/hex_text.h"
 
 #include <algorithm>
 #include <iterator>
@@ -21,29 +24,6 @@ constexpr std::size_t BitColumn(unsigned bit)
 
 // The lowest bit of each field, the fields from the left.
 constexpr unsigned FieldStarts[] = {DeviceTypeShift, AccessShift, FunctionShift, 0};
-constexpr unsigned CommonBit = 31;
-constexpr unsigned CustomBit = 13;
-
-std::string Narrowed(const wchar_t* name)
-{
-    std::string text;
-    for (; name != nullptr && *name != 0; ++name) {
-        text += static_cast<char>(*name);
-    }
-    return text;
-}
-
-std::string CodeHex(std::uint32_t code)
-{
-    char text[10];
-    return {text, static_cast<std::size_t>(AppendCodeHex(text, code) - text)};
-}
-
-std::string FieldHex(std::uint32_t field)
-{
-    char text[6];
-    return {text, static_cast<std::size_t>(AppendFieldHex(text, field) - text)};
-}
 
 // A line of the drawing: blanks, with text put at the columns given.
 struct Row {
@@ -84,10 +64,10 @@ std::string Drawing(std::uint32_t code)
         Put(border, column + 1, IsFieldStart(bit) ? "+" : "-");
     }
     Row labels;
-    Put(labels, BitColumn(CommonBit), "^ Common");
+    Put(labels, BitColumn(CommonBitIndex), "^ Common");
     Put(labels, BitColumn(24), "device type");
     Put(labels, BitColumn(15), "acc");
-    Put(labels, BitColumn(CustomBit), "^ Custom");
+    Put(labels, BitColumn(CustomBitIndex), "^ Custom");
     Put(labels, BitColumn(8), "function");
     Put(labels, BitColumn(1), "mth");
     std::string drawing;
@@ -98,7 +78,7 @@ std::string Drawing(std::uint32_t code)
 }
 
 // One line of the table under the drawing.
-std::string Entry(std::string_view what, std::string_view where, const std::string& value, const std::string& meaning)
+std::string Entry(std::string_view what, std::string_view where, const std::string& value, std::string_view meaning)
 {
     Row row;
     Put(row, 2, what);
@@ -111,18 +91,18 @@ std::string Entry(std::string_view what, std::string_view where, const std::stri
 std::string Explanation(std::uint32_t code)
 {
     const IoctlFields fields = SplitIoctlValue(code);
-    const bool common = (code >> CommonBit & 1) != 0;
-    const bool custom = (code >> CustomBit & 1) != 0;
-    std::string text = CodeHex(code) + "\n\n" + Drawing(code) + "\n";
+    const bool common = IsCommon(code);
+    const bool custom = IsCustom(code);
+    std::string text = CodeHexText(code) + "\n\n" + Drawing(code) + "\n";
     text +=
-        Entry("device type", "bits 31-16", FieldHex(fields.DeviceType), Narrowed(DeviceTypeName(fields.DeviceType)));
+        Entry("device type", "bits 31-16", FieldHexText(fields.DeviceType), DeviceTypeName(fields.DeviceType));
     text += Entry("Common", "bit 31", common ? "1" : "0",
                   common ? "a vendor's device type (0x8000 and up)" : "a Microsoft device type");
-    text += Entry("access", "bits 15-14", std::to_string(fields.Access), Narrowed(AccessNames[fields.Access]));
-    text += Entry("function", "bits 13-2", FieldHex(fields.Function), "");
+    text += Entry("access", "bits 15-14", std::to_string(fields.Access), AccessName(fields.Access));
+    text += Entry("function", "bits 13-2", FieldHexText(fields.Function), "");
     text += Entry("Custom", "bit 13", custom ? "1" : "0",
                   custom ? "a vendor's function (0x800 and up)" : "a Microsoft function");
-    text += Entry("method", "bits 1-0", std::to_string(fields.Method), Narrowed(MethodNames[fields.Method]));
+    text += Entry("method", "bits 1-0", std::to_string(fields.Method), MethodName(fields.Method));
     const KnownNames names = FindKnownNames(code);
     if (names.first == names.last) {
         text += Entry("names", "none known", "", "");
@@ -134,18 +114,16 @@ std::string Explanation(std::uint32_t code)
     return text;
 }
 
+// Whether this run has explained a code already, so that a blank line goes before the next.
+bool g_Explained;
+
 }  // namespace
 
-int RunExplain(Session& session, const Words& codes)
+void RunExplain(Context& context, const Words& codes)
 {
-    bool first = true;
-    for (std::size_t i = 0; i < codes.size() && !session.failed; ++i) {
-        std::uint32_t code = 0;
-        if (TakeCode(session, codes[i], {"argument", i + 1}, code)) {
-            WriteOutput(session, (first ? "" : "\n") + Explanation(code));
-            first = false;
-        }
-    }
-    FlushSession(session);
-    return ExitStatus(session);
+    g_Explained = false;
+    ForEachCode(context, codes, [](Context& explained, std::uint32_t code) {
+        WriteOutput(explained.streams, (g_Explained ? "\n" : "") + Explanation(code));
+        g_Explained = true;
+    });
 }

@@ -1,7 +1,10 @@
-#include "ioctl_code.h"
+#include "output/decode_lines.h"
 
+#include "fields/device_types.h"
+#include "fields/field_names.h"
 #include "ioctl_decoder.h"
-#include "known_codes/known_codes.h"
+#include "output/hex_text.h"
+#include "text/fixed_text.h"
 
 #include <cstring>
 
@@ -16,12 +19,10 @@ template <std::size_t Size> char* AppendText(char* out, const char (&text)[Size]
     return out + Size - 1;
 }
 
-// A piece of an output line made once at start-up: copied whole, which compiles to a few
+// A piece of an output line, made at compile time: copied whole, which compiles to a few
 // moves, and the line keeps its length. Every line has room for the whole copy.
-struct Piece {
-    char text[96];
-    std::size_t length;
-};
+constexpr std::size_t PieceCapacity = 96;
+using Piece = FixedText<PieceCapacity>;
 
 struct DevicePieces {
     Piece name;    // empty where a type has no name
@@ -36,7 +37,45 @@ struct Pieces {
     Piece accessAndMethod[4][4];  // the text line's columns from access to "common="
 };
 
-Pieces g_Pieces;
+constexpr DevicePieces DevicePiecesOf(std::uint16_t deviceType)
+{
+    DevicePieces device{};
+    Append(device.name, DeviceTypeName(deviceType));
+    Append(device.column, DeviceTypeName(deviceType));
+    Append(device.column, " (");
+    char number[6] = {};
+    Append(device.column, {number, static_cast<std::size_t>(AppendFieldHex(number, deviceType) - number)});
+    Append(device.column, ")");
+    return device;
+}
+
+constexpr Pieces LinePieces = [] {
+    Pieces pieces{};
+    for (std::uint16_t type = 0; type <= LastNamedDeviceType; ++type) {
+        pieces.device[type] = DevicePiecesOf(type);
+    }
+    pieces.usbScan = DevicePiecesOf(UsbScanDeviceType);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        Append(pieces.access[i], AccessName(i));
+        Append(pieces.method[i], MethodName(i));
+    }
+    for (std::uint32_t access = 0; access < 4; ++access) {
+        for (std::uint32_t method = 0; method < 4; ++method) {
+            Piece& piece = pieces.accessAndMethod[access][method];
+            const char accessDigit[] = {static_cast<char>('0' + access), 0};
+            const char methodDigit[] = {static_cast<char>('0' + method), 0};
+            Append(piece, AccessName(access));
+            Append(piece, " (");
+            Append(piece, accessDigit);
+            Append(piece, ")\t");
+            Append(piece, MethodName(method));
+            Append(piece, " (");
+            Append(piece, methodDigit);
+            Append(piece, ")\tcommon=");
+        }
+    }
+    return pieces;
+}();
 
 char* AppendPiece(char* out, const Piece& piece)
 {
@@ -48,12 +87,12 @@ char* AppendPiece(char* out, const Piece& piece)
 const DevicePieces* Device(std::uint16_t deviceType)
 {
     if (deviceType == UsbScanDeviceType) {
-        return &g_Pieces.usbScan;
+        return &LinePieces.usbScan;
     }
-    if (deviceType > LastNamedDeviceType || g_Pieces.device[deviceType].name.length == 0) {
+    if (deviceType > LastNamedDeviceType || LinePieces.device[deviceType].name.length == 0) {
         return nullptr;
     }
-    return &g_Pieces.device[deviceType];
+    return &LinePieces.device[deviceType];
 }
 
 char* AppendDecimal(char* out, std::uint32_t value)
@@ -89,13 +128,9 @@ char* AppendNames(char* out, KnownNames names, bool quoted)
     return out;
 }
 
-// The Common bit marks vendor device types (0x8000 up), the Custom bit vendor functions (0x800 up).
-constexpr std::uint16_t CommonBit = 0x8000;
-constexpr std::uint16_t CustomBit = 0x800;
-
 }  // namespace
 
-std::size_t FormatTextLine(std::uint32_t code, char* line)
+std::size_t FormatDecodeTextLine(std::uint32_t code, char* line)
 {
     const IoctlFields fields = SplitIoctlValue(code);
     char* out = AppendCodeHex(line, code);
@@ -105,10 +140,10 @@ std::size_t FormatTextLine(std::uint32_t code, char* line)
     *out++ = '\t';
     out = AppendFieldHex(out, fields.Function);
     *out++ = '\t';
-    out = AppendPiece(out, g_Pieces.accessAndMethod[fields.Access][fields.Method]);
-    *out++ = (fields.DeviceType & CommonBit) != 0 ? '1' : '0';
+    out = AppendPiece(out, LinePieces.accessAndMethod[fields.Access][fields.Method]);
+    *out++ = IsCommon(code) ? '1' : '0';
     out = AppendText(out, "\tcustom=");
-    *out++ = (fields.Function & CustomBit) != 0 ? '1' : '0';
+    *out++ = IsCustom(code) ? '1' : '0';
     out = AppendText(out, "\tnames=");
     const KnownNames known = FindKnownNames(code);
     if (known.first == known.last) {
@@ -119,7 +154,7 @@ std::size_t FormatTextLine(std::uint32_t code, char* line)
     return static_cast<std::size_t>(out - line);
 }
 
-std::size_t FormatJsonLine(std::uint32_t code, char* line)
+std::size_t FormatDecodeJsonLine(std::uint32_t code, char* line)
 {
     const IoctlFields fields = SplitIoctlValue(code);
     char* out = AppendText(line, R"({"code":")");
@@ -141,17 +176,17 @@ std::size_t FormatJsonLine(std::uint32_t code, char* line)
     out = AppendText(out, R"(,"access":)");
     out = AppendDecimal(out, fields.Access);
     out = AppendText(out, R"(,"access_name":")");
-    out = AppendPiece(out, g_Pieces.access[fields.Access]);
+    out = AppendPiece(out, LinePieces.access[fields.Access]);
     out = AppendText(out, R"(","method":)");
     out = AppendDecimal(out, fields.Method);
     out = AppendText(out, R"(,"method_name":")");
-    out = AppendPiece(out, g_Pieces.method[fields.Method]);
-    if ((fields.DeviceType & CommonBit) != 0) {
+    out = AppendPiece(out, LinePieces.method[fields.Method]);
+    if (IsCommon(code)) {
         out = AppendText(out, R"(","common":true)");
     } else {
         out = AppendText(out, R"(","common":false)");
     }
-    if ((fields.Function & CustomBit) != 0) {
+    if (IsCustom(code)) {
         out = AppendText(out, R"(,"custom":true,"names":[)");
     } else {
         out = AppendText(out, R"(,"custom":false,"names":[)");
@@ -161,63 +196,9 @@ std::size_t FormatJsonLine(std::uint32_t code, char* line)
     return static_cast<std::size_t>(out - line);
 }
 
-std::size_t FormatCodeLine(std::uint32_t code, char* line)
+std::size_t FormatBareCodeLine(std::uint32_t code, char* line)
 {
     char* out = AppendCodeHex(line, code);
     *out++ = '\n';
     return static_cast<std::size_t>(out - line);
-}
-
-namespace {
-
-// Only its own length, to build a piece from others.
-char* AppendExactly(char* out, const Piece& piece)
-{
-    std::memcpy(out, piece.text, piece.length);
-    return out + piece.length;
-}
-
-void Narrow(const wchar_t* name, Piece& piece)
-{
-    for (piece.length = 0; name != nullptr && name[piece.length] != 0; ++piece.length) {
-        piece.text[piece.length] = static_cast<char>(name[piece.length]);
-    }
-}
-
-void InitDevicePieces(std::uint16_t deviceType, DevicePieces& device)
-{
-    Narrow(DeviceTypeName(deviceType), device.name);
-    char* out = AppendExactly(device.column.text, device.name);
-    out = AppendText(out, " (");
-    out = AppendFieldHex(out, deviceType);
-    *out++ = ')';
-    device.column.length = static_cast<std::size_t>(out - device.column.text);
-}
-
-}  // namespace
-
-void InitOutputNames()
-{
-    for (std::uint16_t type = 0; type <= LastNamedDeviceType; ++type) {
-        InitDevicePieces(type, g_Pieces.device[type]);
-    }
-    InitDevicePieces(UsbScanDeviceType, g_Pieces.usbScan);
-    for (std::size_t i = 0; i < 4; ++i) {
-        Narrow(AccessNames[i], g_Pieces.access[i]);
-        Narrow(MethodNames[i], g_Pieces.method[i]);
-    }
-    for (std::size_t access = 0; access < 4; ++access) {
-        for (std::size_t method = 0; method < 4; ++method) {
-            Piece& piece = g_Pieces.accessAndMethod[access][method];
-            char* out = AppendExactly(piece.text, g_Pieces.access[access]);
-            out = AppendText(out, " (");
-            *out++ = static_cast<char>('0' + access);
-            out = AppendText(out, ")\t");
-            out = AppendExactly(out, g_Pieces.method[method]);
-            out = AppendText(out, " (");
-            *out++ = static_cast<char>('0' + method);
-            out = AppendText(out, ")\tcommon=");
-            piece.length = static_cast<std::size_t>(out - piece.text);
-        }
-    }
 }

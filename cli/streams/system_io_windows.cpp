@@ -1,4 +1,4 @@
-#include "system_io.h"
+#include "streams/system_io.h"
 
 #include <io.h>
 #include <windows.h>

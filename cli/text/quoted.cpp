@@ -1,4 +1,6 @@
-#include "ioctl_code.h"
+#include "text/quoted.h"
+
+#include "text/ascii.h"
 
 namespace {
 
@@ -6,7 +8,6 @@ constexpr std::size_t LongestQuote = 64;
 
 }  // namespace
 
-// Printable ASCII as it is, " and \ escaped, every other byte as \xNN.
 std::string Quoted(std::string_view text)
 {
     const bool cut = text.size() > LongestQuote;
@@ -19,7 +20,7 @@ std::string Quoted(std::string_view text)
         } else if (byte >= 0x20 && byte < 0x7F) {
             quoted += c;
         } else {
-            const char hex[] = {'\\', 'x', "0123456789ABCDEF"[byte >> 4], "0123456789ABCDEF"[byte & 0xF]};
+            const char hex[] = {'\\', 'x', UpperHexDigits[byte >> 4], UpperHexDigits[byte & 0xF]};
             quoted.append(hex, sizeof hex);
         }
     }

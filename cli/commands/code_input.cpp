@@ -1,0 +1,81 @@
+#include "commands/code_input.h"
+
+#include "code_text/code_text.h"
+#include "streams/line_reader.h"
+#include "text/quoted.h"
+
+#include <string>
+
+namespace {
+
+std::string Where(Place place)
+{
+    return std::string(place.kind) + " " + std::to_string(place.number);
+}
+
+void RefuseLongLine(Context& context, Place place, std::string_view text)
+{
+    Refuse(context, Where(place) + " is longer than " + std::to_string(LongestLine) +
+                        " characters, the most a line may hold: " + Quoted(text));
+}
+
+void TakeText(Context& context, std::string_view text, Place place,
+              void (*onCode)(Context& context, std::uint32_t code))
+{
+    std::uint32_t code = 0;
+    if (TakeCode(context, text, place, code)) {
+        onCode(context, code);
+    }
+}
+
+// Kept out of the stack, as the streams are: it is a buffer of the input's whole block.
+LineReader g_Reader;
+
+void ForEachLineCode(Context& context, void (*onCode)(Context& context, std::uint32_t code))
+{
+    StartLineReader(g_Reader, context.input, LongLines::Refuse, LongestLine);
+    Line line{};
+    while (!context.streams.failed && ReadLine(g_Reader, context.streams, line)) {
+        if (line.tooLong) {
+            RefuseLongLine(context, {"line", line.number}, line.text);
+        } else {
+            TakeText(context, line.text, {"line", line.number}, onCode);
+        }
+    }
+}
+
+}  // namespace
+
+bool TakeCode(Context& context, std::string_view text, Place place, std::uint32_t& code)
+{
+    if (text.size() > LongestLine) {
+        RefuseLongLine(context, place, text);
+        return false;
+    }
+    switch (ParseStrictCode(text, code)) {
+    case CodeText::Code:
+        return true;
+    case CodeText::NotACode:
+        Refuse(context, Where(place) + ": " + Quoted(text) +
+                            " is not a control code (1 to 8 hexadecimal digits, optionally 0x... or ...h)");
+        return false;
+    case CodeText::Over32Bits:
+        Refuse(context, Where(place) + ": " + Quoted(text) + " does not fit in 32 bits, as a control code must");
+        return false;
+    }
+    return false;
+}
+
+void ForEachCode(Context& context, const Words& words, void (*onCode)(Context& context, std::uint32_t code))
+{
+    if (words.empty()) {
+        ForEachLineCode(context, onCode);
+    }
+    for (std::size_t i = 0; i < words.size() && !context.streams.failed; ++i) {
+        if (words[i] == "-") {
+            ForEachLineCode(context, onCode);
+        } else {
+            TakeText(context, words[i], {"argument", i + 1}, onCode);
+        }
+    }
+}

@@ -1,0 +1,8 @@
+#include "commands/command_table.h"
+
+#include "commands/code_input.h"
+
+void RunDecode(Context& context, const Words& codes)
+{
+    ForEachCode(context, codes, WriteDecodeLine);
+}

@@ -1,0 +1,69 @@
+#include "code_text/code_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+TEST(StrictCode, AcceptsOneToEightHexDigitsWithPrefixOrSuffixOrAThirtyTwoBitRegister)
+{
+    constexpr CodeText Code = CodeText::Code;
+    constexpr CodeText NotACode = CodeText::NotACode;
+    constexpr CodeText Over32Bits = CodeText::Over32Bits;
+    const struct {
+        int line;
+        const char* text;
+        CodeText result;
+        std::uint32_t code;
+    } cases[] = {
+        {__LINE__, "2D1400", Code, 0x2D1400},
+        {__LINE__, "2d1400", Code, 0x2D1400},
+        {__LINE__, "0x2D1400", Code, 0x2D1400},
+        {__LINE__, "0X2d1400", Code, 0x2D1400},
+        {__LINE__, "2D1400h", Code, 0x2D1400},
+        {__LINE__, "2D1400H", Code, 0x2D1400},
+        {__LINE__, "0", Code, 0},
+        {__LINE__, "FFFFFFFF", Code, 0xFFFFFFFF},
+        {__LINE__, "00000001", Code, 1},
+        {__LINE__, " \t 7 \r", Code, 7},
+        {__LINE__, "0h", Code, 0},
+        {__LINE__, "000000000022e01a", Code, 0x22E01A},
+        {__LINE__, "00000000`0022e01a", Code, 0x22E01A},
+        {__LINE__, " 0x00000000`FFFFFFFF ", Code, 0xFFFFFFFF},
+        {__LINE__, "00000000`0022e01ah", Code, 0x22E01A},
+        {__LINE__, "000000010022e01a", Over32Bits, 0},
+        {__LINE__, "00000001`0022e01a", Over32Bits, 0},
+        {__LINE__, "ffffffff`ffffffff", Over32Bits, 0},
+        {__LINE__, "", NotACode, 0},
+        {__LINE__, "   ", NotACode, 0},
+        {__LINE__, "12.34", NotACode, 0},
+        {__LINE__, "0x", NotACode, 0},
+        {__LINE__, "h", NotACode, 0},
+        {__LINE__, "0xh", NotACode, 0},
+        {__LINE__, "0x12h", NotACode, 0},
+        {__LINE__, "123456789", NotACode, 0},
+        {__LINE__, "0x123456789", NotACode, 0},
+        {__LINE__, "00000000000022e01a", NotACode, 0},
+        {__LINE__, "0000000`00022e01a", NotACode, 0},
+        {__LINE__, "00000000``022e01a", NotACode, 0},
+        {__LINE__, "00000000 0022e01a", NotACode, 0},
+        {__LINE__, "0000000g0022e01a", NotACode, 0},
+        {__LINE__, "-1", NotACode, 0},
+        {__LINE__, "+1", NotACode, 0},
+        {__LINE__, "1 2", NotACode, 0},
+        {__LINE__, "x12", NotACode, 0},
+        {__LINE__, "\xEF\xBC\x91", NotACode, 0},  // a full-width digit in UTF-8
+        {__LINE__, "1\xC2\xA0", NotACode, 0},     // a no-break space
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case at line " << c.line);
+        std::uint32_t code = 0xDEADBEEF;
+        EXPECT_EQ(ParseStrictCode(c.text, code), c.result);
+        if (c.result == Code) {
+            EXPECT_EQ(code, c.code);
+        }
+    }
+}
+
+}  // namespace

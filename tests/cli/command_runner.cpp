@@ -1,0 +1,43 @@
+#include "command_runner.h"
+
+#include "run_ioctl_code.h"
+
+#include <cstdio>
+
+#if defined(_WIN32)
+#include <io.h>
+#define fileno _fileno
+#endif
+
+namespace {
+
+std::string ReadAll(std::FILE* file)
+{
+    std::rewind(file);
+    std::string text;
+    char chunk[4096];
+    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        text.append(chunk, count);
+    }
+    return text;
+}
+
+}  // namespace
+
+CommandRun RunWith(std::vector<const char*> arguments, const std::string& input)
+{
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::fflush(in);
+    std::rewind(in);
+    arguments.insert(arguments.begin(), "ioctl-code");
+    const int status =
+        RunIoctlCode(static_cast<int>(arguments.size()), arguments.data(), fileno(in), fileno(out), fileno(err));
+    CommandRun run{status, ReadAll(out), ReadAll(err)};
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+    return run;
+}

@@ -1,0 +1,50 @@
+#include "known_codes/known_codes.h"
+#include "output/decode_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(IoctlCode, WritesOneTextLineAndOneJsonLineACodeEndingInItsKnownNames)
+{
+    char line[LineCapacity];
+    EXPECT_EQ(std::string(line, FormatDecodeTextLine(0x2D1400, line)),
+              "0x002D1400\tMASS_STORAGE (0x2D)\t0x500\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=0\tcustom=0"
+              "\tnames=IOCTL_STORAGE_QUERY_PROPERTY\n");
+    EXPECT_EQ(std::string(line, FormatDecodeTextLine(0x803C201B, line)),
+              "0x803C201B\t0x803C\t0x806\tFILE_ANY_ACCESS (0)\tMETHOD_NEITHER (3)\tcommon=1\tcustom=1\tnames=-\n");
+    EXPECT_EQ(std::string(line, FormatDecodeTextLine(0x80002004, line)),
+              "0x80002004\tUSB_SCAN (0x8000)\t0x801\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=1\tcustom=1"
+              "\tnames=IOCTL_ABORT_PIPE,IOCTL_CANCEL_IO\n");
+    EXPECT_EQ(std::string(line, FormatDecodeJsonLine(0x22E01A, line)),
+              "{\"code\":\"0x0022E01A\",\"value\":2285594,\"device_type\":34,\"device_name\":\"UNKNOWN\","
+              "\"function\":2054,\"access\":3,\"access_name\":\"FILE_WRITE_ACCESS | FILE_READ_ACCESS\","
+              "\"method\":2,\"method_name\":\"METHOD_OUT_DIRECT\",\"common\":false,\"custom\":true,\"names\":[]}\n");
+    EXPECT_NE(std::string(line, FormatDecodeJsonLine(0, line)).find(",\"device_name\":null,"), std::string::npos);
+    EXPECT_NE(
+        std::string(line, FormatDecodeJsonLine(0x80002004, line)).find(R"(,"names":["IOCTL_ABORT_PIPE","IOCTL_CANCEL_IO"]})"),
+        std::string::npos);
+    EXPECT_EQ(std::string(line, FormatBareCodeLine(0x7, line)), "0x00000007\n");
+}
+
+// The lines write whole pieces beyond what they keep: a buffer of exactly LineCapacity
+// shows, under the address sanitizer, that no line ever writes past it.
+TEST(IoctlCode, WritesEveryLineWithinItsCapacity)
+{
+    std::vector<std::uint32_t> codes = {0xFFFFFFFF, 0x0064E00E, 0x8000FFFF, 0x0055C002, 0};
+    for (std::size_t i = 0; i < KnownCodeCount; ++i) {
+        codes.push_back(KnownCodes[i].code | 0xC002);  // the longest access and method names
+        codes.push_back(KnownCodes[i].code);
+    }
+    for (std::uint32_t code : codes) {
+        std::vector<char> line(LineCapacity);
+        EXPECT_LE(FormatDecodeTextLine(code, line.data()), LineCapacity);
+        EXPECT_LE(FormatDecodeJsonLine(code, line.data()), LineCapacity);
+    }
+}
+
+}  // namespace
