@@ -1,6 +1,12 @@
 #include "ioctl_decoder.h"
 
+#include "field_name_lists.h"
+
 #include <cwchar>
+
+// Defined once from the lists, so that every decoding points at the same static texts.
+const wchar_t* const AccessNames[4] = {AccessNameList[0], AccessNameList[1], AccessNameList[2], AccessNameList[3]};
+const wchar_t* const MethodNames[4] = {MethodNameList[0], MethodNameList[1], MethodNameList[2], MethodNameList[3]};
 
 void FormatHexField(std::uint32_t number, wchar_t (&buffer)[TextBufferLength])
 {

@@ -1,6 +1,6 @@
 #include "ioctl_decoder.h"
 
-#include "device_type_name_list.h"
+#include "field_name_lists.h"
 
 #include <algorithm>
 #include <iterator>

@@ -41,20 +41,9 @@ struct IoctlFieldTexts {
     IoctlFieldTexts& operator=(const IoctlFieldTexts&) = delete;
 };
 
-// Indexed by the access and method numbers. In the header, so that other code can build
-// tables from them at compile time.
-inline constexpr const wchar_t* AccessNames[4] = {
-    L"FILE_ANY_ACCESS",
-    L"FILE_READ_ACCESS",
-    L"FILE_WRITE_ACCESS",
-    L"FILE_WRITE_ACCESS | FILE_READ_ACCESS",
-};
-inline constexpr const wchar_t* MethodNames[4] = {
-    L"METHOD_BUFFERED",
-    L"METHOD_IN_DIRECT",
-    L"METHOD_OUT_DIRECT",
-    L"METHOD_NEITHER",
-};
+// Indexed by the access and method numbers.
+extern const wchar_t* const AccessNames[4];
+extern const wchar_t* const MethodNames[4];
 
 // Entry i names device type i + 1; all entries are null until InitDeviceTypeNames runs.
 extern const wchar_t* g_DeviceTypeNames[DeviceTypeNameCount];

@@ -2,7 +2,7 @@
 // LastNamedDeviceType, and the vendor range's one public name.
 #pragma once
 
-#include "device_type_name_list.h"
+#include "field_name_lists.h"
 #include "fields/field_names.h"
 
 #include <array>

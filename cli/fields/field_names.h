@@ -2,7 +2,7 @@
 // decoder's, narrowed at compile time.
 #pragma once
 
-#include "ioctl_decoder.h"
+#include "field_name_lists.h"
 #include "text/fixed_text.h"
 
 #include <array>
@@ -16,7 +16,7 @@ using FieldName = FixedText<FieldNameCapacity>;
 inline constexpr auto AccessNameTexts = [] {
     std::array<FieldName, 4> names{};
     for (std::size_t i = 0; i < names.size(); ++i) {
-        names[i] = FixedTextOf<FieldNameCapacity>(AccessNames[i]);
+        names[i] = FixedTextOf<FieldNameCapacity>(AccessNameList[i]);
     }
     return names;
 }();
@@ -24,7 +24,7 @@ inline constexpr auto AccessNameTexts = [] {
 inline constexpr auto MethodNameTexts = [] {
     std::array<FieldName, 4> names{};
     for (std::size_t i = 0; i < names.size(); ++i) {
-        names[i] = FixedTextOf<FieldNameCapacity>(MethodNames[i]);
+        names[i] = FixedTextOf<FieldNameCapacity>(MethodNameList[i]);
     }
     return names;
 }();

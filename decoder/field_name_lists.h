@@ -1,4 +1,6 @@
-// The names behind g_DeviceTypeNames as compile-time data, for tables built from them.
+// The names behind g_DeviceTypeNames, AccessNames and MethodNames as compile-time data, for
+// tables built from them. Only the decoder's own definitions point at these texts: a string
+// used from two files need not have one address.
 #pragma once
 
 #include "ioctl_decoder.h"
@@ -62,3 +64,17 @@ inline constexpr const wchar_t* DeviceTypeNameList[DeviceTypeNameCount] = {
 };
 // Sized by the count, so a missing name would be null: the last one must be there.
 static_assert(DeviceTypeNameList[DeviceTypeNameCount - 1] != nullptr);
+
+inline constexpr const wchar_t* AccessNameList[4] = {
+    L"FILE_ANY_ACCESS",
+    L"FILE_READ_ACCESS",
+    L"FILE_WRITE_ACCESS",
+    L"FILE_WRITE_ACCESS | FILE_READ_ACCESS",
+};
+
+inline constexpr const wchar_t* MethodNameList[4] = {
+    L"METHOD_BUFFERED",
+    L"METHOD_IN_DIRECT",
+    L"METHOD_OUT_DIRECT",
+    L"METHOD_NEITHER",
+};
