@@ -3,6 +3,13 @@
 #include <cstdint>
 #include <iterator>
 
+// Each command's function, in the file named after it; the table is the only caller, so a
+// command is its file and its row here.
+void RunDecode(Context& context, const Words& codes);
+void RunEncode(Context& context, const Words& fields);
+void RunFind(Context& context, const Words& patterns);
+void RunExplain(Context& context, const Words& codes);
+
 namespace {
 
 constexpr std::size_t AnyNumber = SIZE_MAX;

@@ -35,8 +35,3 @@ extern const std::size_t OptionRowCount;
 
 const Command* FindCommand(std::string_view name);
 const OptionRow* FindOption(std::string_view word);
-
-void RunDecode(Context& context, const Words& codes);
-void RunEncode(Context& context, const Words& fields);
-void RunFind(Context& context, const Words& patterns);
-void RunExplain(Context& context, const Words& codes);

@@ -1,4 +1,4 @@
-#include "commands/command_table.h"
+#include "commands/context.h"
 
 #include "fields/field_values.h"
 #include "output/decode_lines.h"

@@ -1,4 +1,4 @@
-#include "commands/command_table.h"
+#include "commands/context.h"
 
 #include "commands/code_input.h"
 #include "fields/device_types.h"

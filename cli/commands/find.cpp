@@ -1,4 +1,4 @@
-#include "commands/command_table.h"
+#include "commands/context.h"
 
 #include "known_codes/known_codes.h"
 #include "text/ascii.h"
