@@ -116,8 +116,8 @@ int RunIoctlCode(int argc, const char* const* argv, int input, int output, int e
     Context context{streams, input, 0, false};
     for (const OptionRow* option : options) {
         if ((command->options & option->option) == 0) {
-            return UsageError(streams, std::string(command->name) + " does not take the option " +
-                                           Quoted(option->word));
+            return UsageError(streams,
+                              std::string(command->name) + " does not take the option " + Quoted(option->word));
         }
         context.options |= option->option;
     }

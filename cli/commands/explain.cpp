@@ -94,8 +94,7 @@ std::string Explanation(std::uint32_t code)
     const bool common = IsCommon(code);
     const bool custom = IsCustom(code);
     std::string text = CodeHexText(code) + "\n\n" + Drawing(code) + "\n";
-    text +=
-        Entry("device type", "bits 31-16", FieldHexText(fields.DeviceType), DeviceTypeName(fields.DeviceType));
+    text += Entry("device type", "bits 31-16", FieldHexText(fields.DeviceType), DeviceTypeName(fields.DeviceType));
     text += Entry("Common", "bit 31", common ? "1" : "0",
                   common ? "a vendor's device type (0x8000 and up)" : "a Microsoft device type");
     text += Entry("access", "bits 15-14", std::to_string(fields.Access), AccessName(fields.Access));

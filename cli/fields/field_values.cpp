@@ -119,7 +119,8 @@ bool EncodeIoctlCode(const std::string_view (&fields)[4], std::uint32_t& code, s
     std::uint32_t method = 0;
     if (!ParseDevice(TrimmedBlanks(fields[0]), device, error) ||
         !ParseNumberField(FunctionRule, TrimmedBlanks(fields[1]), function, error) ||
-        !ParseAccess(TrimmedBlanks(fields[2]), access, error) || !ParseMethod(TrimmedBlanks(fields[3]), method, error)) {
+        !ParseAccess(TrimmedBlanks(fields[2]), access, error) ||
+        !ParseMethod(TrimmedBlanks(fields[3]), method, error)) {
         return false;
     }
     code = device << DeviceTypeShift | access << AccessShift | function << FunctionShift | method;

@@ -51,7 +51,9 @@ inline bool ReadLine(LineReader& reader, Streams& streams, Line& line)
     }
     const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - begin);
     reader.start += length + 1;
-    line = {{begin, length}, ++reader.lineNumber, reader.longLines == LongLines::Refuse && length > reader.longestLine,
+    line = {{begin, length},
+            ++reader.lineNumber,
+            reader.longLines == LongLines::Refuse && length > reader.longestLine,
             false};
     return true;
 }

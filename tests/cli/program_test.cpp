@@ -60,7 +60,8 @@ TEST(RunIoctlCode, PrintsItsHelpFromTheCommandTable)
     for (std::size_t i = 0; i < CommandCount; ++i) {
         const Command& command = Commands[i];
         SCOPED_TRACE(std::string(command.name));
-        const std::string usage = "ioctl-code " + std::string(command.name) + " " + std::string(command.synopsis) + "\n";
+        const std::string usage =
+            "ioctl-code " + std::string(command.name) + " " + std::string(command.synopsis) + "\n";
         EXPECT_NE(help.find(usage), std::string::npos) << help;
         EXPECT_NE(help.find("\n" + std::string(command.name) + std::string(HelpIndent - command.name.size(), ' ') +
                             std::string(command.help)),
