@@ -22,20 +22,18 @@ bool HexValue(std::string_view digits, std::uint32_t& value)
     return anyRefused >= 0;
 }
 
-}  // namespace
-
-CodeText ParseStrictCode(std::string_view text, std::uint32_t& code)
+// More than eight hexadecimal digits: leading zeros, or a value too large. The 64-bit
+// register form 00000000`00221400 has its backtick after the eighth digit.
+CodeText LongHexValue(std::string_view digits, std::uint32_t& code)
 {
-    const std::string_view digits = SplitNumberText(TrimmedBlanks(text), 16).digits;
-    if (!digits.empty() && digits.size() <= 8) {
-        return HexValue(digits, code) ? CodeText::Code : CodeText::NotACode;
+    const bool backtick = digits.size() == MostCodeDigits + 1 && digits[8] == '`';
+    if (digits.size() > MostCodeDigits && !backtick) {
+        return CodeText::NotACode;
     }
-    // A 64-bit register as debuggers print it: 0000000000221400 or 00000000`00221400.
-    const std::size_t lowHalf = digits.size() == 17 && digits[8] == '`' ? 9 : 8;
+    const std::size_t lowStart = digits.size() - 8;
     std::uint32_t high = 0;
     std::uint32_t low = 0;
-    if ((digits.size() != 16 && lowHalf != 9) || !HexValue(digits.substr(0, 8), high) ||
-        !HexValue(digits.substr(lowHalf), low)) {
+    if (!HexValue(digits.substr(0, backtick ? 8 : lowStart), high) || !HexValue(digits.substr(lowStart), low)) {
         return CodeText::NotACode;
     }
     if (high != 0) {
@@ -43,4 +41,32 @@ CodeText ParseStrictCode(std::string_view text, std::uint32_t& code)
     }
     code = low;
     return CodeText::Code;
+}
+
+CodeText DecimalValue(std::string_view digits, std::uint32_t& code)
+{
+    std::uint64_t value = 0;
+    if (digits.size() > 20 || !ReadDigits(digits, 10, value)) {
+        return CodeText::NotACode;
+    }
+    if (value > 0xFFFFFFFFU) {
+        return CodeText::Over32Bits;
+    }
+    code = static_cast<std::uint32_t>(value);
+    return CodeText::Code;
+}
+
+}  // namespace
+
+CodeText ParseStrictCode(std::string_view text, std::uint32_t& code)
+{
+    const NumberText number = SplitNumberText(TrimmedBlanks(text), 16);
+    const std::string_view digits = number.digits;
+    if (number.base == 10) {
+        return DecimalValue(digits, code);
+    }
+    if (!digits.empty() && digits.size() <= 8) {
+        return HexValue(digits, code) ? CodeText::Code : CodeText::NotACode;
+    }
+    return digits.empty() ? CodeText::NotACode : LongHexValue(digits, code);
 }

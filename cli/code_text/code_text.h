@@ -6,8 +6,11 @@
 
 enum class CodeText { Code, NotACode, Over32Bits };
 
-// Exactly 1 to 8 hexadecimal digits with an optional 0x or 0X prefix or h or H suffix, and
-// blanks around them. The digits may also be a debugger's 64-bit register, 16 digits with an
-// optional backtick in the middle, whose upper half must then be zero. Anything else is
-// refused.
+// Hexadecimal digits, bare or with a 0x or 0X prefix or an h or H suffix, or decimal digits
+// after 0n, with blanks around them. Up to 16 digits with leading zeros, as assemblers and
+// debuggers print them (0C0002004h, a 64-bit register 000000000022e01a, also with a backtick
+// in the middle: 00000000`0022e01a); the value must fit in 32 bits. Anything else is refused.
 CodeText ParseStrictCode(std::string_view text, std::uint32_t& code);
+
+// The most digits a code is written with, leading zeros included.
+constexpr std::size_t MostCodeDigits = 16;

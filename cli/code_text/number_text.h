@@ -1,6 +1,6 @@
 // How a number is written, for codes and for fields alike: hexadecimal as 0x... or ...h,
-// otherwise in the base the caller gives bare digits (hexadecimal for a code, decimal for
-// a field).
+// decimal as 0n... (as WinDbg writes it), otherwise in the base the caller gives bare digits
+// (hexadecimal for a code, decimal for a field).
 #pragma once
 
 #include "text/ascii.h"
@@ -22,13 +22,16 @@ constexpr NumberText SplitNumberText(std::string_view text, unsigned bareBase)
     if (length == 0) {
         return {text, bareBase};
     }
-    const char head = text[OneIf(length > 2)];  // the x of 0x, where there is room for it
+    const char head = text[OneIf(length > 2)];  // the x of 0x or n of 0n, where there is room for it
     const char tail = text[length - 1];
-    const unsigned prefix = OneIf(length > 2) & OneIf(text[0] == '0') & OneIf((head | 0x20) == 'x');
+    const unsigned prefixed = OneIf(length > 2) & OneIf(text[0] == '0');
+    const unsigned hexPrefix = prefixed & OneIf((head | 0x20) == 'x');
+    const unsigned decimalPrefix = prefixed & OneIf((head | 0x20) == 'n');
+    const unsigned prefix = hexPrefix | decimalPrefix;
     const unsigned suffix = (prefix ^ 1U) & OneIf(length > 1) & OneIf((tail | 0x20) == 'h');
-    const unsigned hexadecimal = prefix | suffix;
+    const unsigned hexadecimal = hexPrefix | suffix;
     return {text.substr(std::size_t{2} * prefix, length - std::size_t{2} * prefix - suffix),
-            hexadecimal * 16 + (hexadecimal ^ 1U) * bareBase};
+            hexadecimal * 16 + decimalPrefix * 10 + ((hexadecimal | decimalPrefix) ^ 1U) * bareBase};
 }
 
 // The value of digits in base, or false if one is no digit of it or there are none. Values

@@ -1,12 +1,17 @@
 #include "commands/code_input.h"
 
 #include "code_text/code_text.h"
+#include "known_codes/known_codes.h"
+#include "text/ascii.h"
 #include "streams/line_reader.h"
 #include "text/quoted.h"
 
 #include <string>
 
 namespace {
+
+constexpr std::string_view CodeForms =
+    " (hexadecimal digits as 2D1400, 0x2D1400 or 2D1400h, decimal as 0n2954240, or a known name)";
 
 std::string Where(Place place)
 {
@@ -15,8 +20,9 @@ std::string Where(Place place)
 
 void RefuseLongLine(Context& context, Place place, std::string_view text)
 {
-    Refuse(context, Where(place) + " is longer than " + std::to_string(LongestLine) +
-                        " characters, the most a line may hold: " + Quoted(text));
+    Refuse(context, Where(place) + " is longer than " + std::to_string(LongestLine) + " characters, the most " +
+                        (std::string_view(place.kind) == "line" ? "a line" : "an argument") +
+                        " may hold: " + Quoted(text));
 }
 
 void TakeText(Context& context, std::string_view text, Place place,
@@ -33,7 +39,7 @@ LineReader g_Reader;
 
 void ForEachLineCode(Context& context, void (*onCode)(Context& context, std::uint32_t code))
 {
-    StartLineReader(g_Reader, context.input, LongLines::Refuse, LongestLine);
+    StartLineReader(g_Reader, context.input, "standard input", LongLines::Refuse, LongestLine);
     Line line{};
     while (!context.streams.failed && ReadLine(g_Reader, context.streams, line)) {
         if (line.tooLong) {
@@ -42,13 +48,14 @@ void ForEachLineCode(Context& context, void (*onCode)(Context& context, std::uin
             TakeText(context, line.text, {"line", line.number}, onCode);
         }
     }
+    context.refused = context.refused || g_Reader.refusedInput;
 }
 
 }  // namespace
 
 bool TakeCode(Context& context, std::string_view text, Place place, std::uint32_t& code)
 {
-    if (text.size() > LongestLine) {
+    if (LengthWithoutLineEnd(text) > LongestLine) {
         RefuseLongLine(context, place, text);
         return false;
     }
@@ -56,8 +63,11 @@ bool TakeCode(Context& context, std::string_view text, Place place, std::uint32_
     case CodeText::Code:
         return true;
     case CodeText::NotACode:
-        Refuse(context, Where(place) + ": " + Quoted(text) +
-                            " is not a control code (1 to 8 hexadecimal digits, optionally 0x... or ...h)");
+        if (const KnownCode* known = FindKnownName(TrimmedBlanks(text))) {
+            code = known->code;
+            return true;
+        }
+        Refuse(context, Where(place) + ": " + Quoted(text) + " is not a control code" + std::string(CodeForms));
         return false;
     case CodeText::Over32Bits:
         Refuse(context, Where(place) + ": " + Quoted(text) + " does not fit in 32 bits, as a control code must");

@@ -1,5 +1,7 @@
 #include "known_codes.h"
 
+#include "text/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -115,7 +117,51 @@ constexpr bool EveryNameFitsItsCopy()
 
 static_assert(EveryNameFitsItsCopy(), "a name is copied NameCopyLength bytes at once, so none may be longer");
 
+// The names hashed for a lookup by name, as a code is looked up: FNV-1a over the upper-case
+// characters, so that a name in any case finds its slot.
+constexpr std::uint32_t NameSlotCount = 2048;
+static_assert(std::size(KnownCodes) <= NameSlotCount / 2, "the table of name slots is at most half full");
+
+constexpr std::uint32_t NameSlotOf(std::string_view name)
+{
+    std::uint32_t hash = 2166136261U;
+    for (char c : name) {
+        hash = (hash ^ static_cast<unsigned char>(UpperCase(c))) * 16777619U;
+    }
+    return hash % NameSlotCount;
+}
+
+constexpr std::uint16_t NoName = 0xFFFF;
+
+constexpr auto NameSlots = [] {
+    std::array<std::uint16_t, NameSlotCount> slots{};
+    for (std::uint16_t& slot : slots) {
+        slot = NoName;
+    }
+    for (std::size_t i = 0; i < std::size(KnownCodes); ++i) {
+        std::uint32_t slot = NameSlotOf({KnownCodes[i].name, KnownCodes[i].length});
+        while (slots[slot] != NoName) {
+            slot = (slot + 1) % NameSlotCount;
+        }
+        slots[slot] = static_cast<std::uint16_t>(i);
+    }
+    return slots;
+}();
+
 }  // namespace
+
+const KnownCode* FindKnownName(std::string_view name)
+{
+    for (std::uint32_t slot = NameSlotOf(name);; slot = (slot + 1) % NameSlotCount) {
+        if (NameSlots[slot] == NoName) {
+            return nullptr;
+        }
+        const KnownCode& known = KnownCodes[NameSlots[slot]];
+        if (IsNameInAnyCase(name, {known.name, known.length})) {
+            return &known;
+        }
+    }
+}
 
 const char* CopyableName(const KnownCode& known)
 {

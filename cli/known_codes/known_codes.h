@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 struct KnownCode {
     std::uint32_t code;
@@ -22,6 +23,9 @@ struct KnownNames {
 };
 
 KnownNames FindKnownNames(std::uint32_t code);
+
+// The entry of a known name written in any case, or null.
+const KnownCode* FindKnownName(std::string_view name);
 
 // A known name followed by enough readable bytes that NameCopyLength of them may be copied
 // at once, where a copy of its own length would cost a call for each name written.

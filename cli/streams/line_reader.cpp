@@ -1,17 +1,20 @@
 #include "streams/line_reader.h"
 
-#include "streams/system_io.h"
+#include <string>
 
-void StartLineReader(LineReader& reader, int input, LongLines longLines, std::size_t longestLine)
+void StartLineReader(LineReader& reader, int input, const char* inputName, LongLines longLines,
+                     std::size_t longestLine)
 {
-    reader.input = input;
+    reader.inputName = inputName;
     reader.longLines = longLines;
-    reader.longestLine = longestLine < InputCapacity ? longestLine : InputCapacity;
+    reader.longestLine = longestLine < InputCapacity - SmallestTextRead ? longestLine : InputCapacity - SmallestTextRead;
     reader.start = 0;
     reader.end = 0;
     reader.lineNumber = 0;
     reader.skipping = false;
     reader.ended = false;
+    reader.refusedInput = false;
+    StartTextInput(reader.text, input);
 }
 
 namespace {
@@ -48,14 +51,15 @@ bool ReadLineFromInput(LineReader& reader, Streams& streams, Line& line)
             reader.skipping = false;
             line = {{begin, length},
                     piece ? reader.lineNumber : ++reader.lineNumber,
-                    reader.longLines == LongLines::Refuse && length > reader.longestLine,
+                    reader.longLines == LongLines::Refuse && LengthWithoutLineEnd({begin, length}) > reader.longestLine,
                     false};
             return true;
         }
         if (reader.skipping && reader.longLines == LongLines::Refuse) {
             reader.start = 0;
             reader.end = 0;
-        } else if (unread > reader.longestLine || unread == InputCapacity) {
+        } else if (unread > reader.longestLine + OneIf(reader.longLines == LongLines::Refuse)) {
+            // Longer than a line may be, even if a carriage return comes next.
             TakeUnread(reader, line, reader.longLines == LongLines::Refuse, reader.longLines == LongLines::InPieces);
             return true;
         } else {
@@ -75,9 +79,17 @@ bool ReadLineFromInput(LineReader& reader, Streams& streams, Line& line)
             return false;
         }
         std::size_t count = 0;
-        if (const int error = ReadSome(reader.input, reader.buffer + reader.end, InputCapacity - reader.end, count);
+        if (const int error = ReadText(reader.text, reader.buffer + reader.end, InputCapacity - reader.end, count);
             error != 0) {
             ReportReadFailure(streams, error);
+            return false;
+        }
+        if (reader.text.encoding == TextEncoding::RefusedUtf16Little ||
+            reader.text.encoding == TextEncoding::RefusedUtf16Big) {
+            WriteMessage(streams, std::string(reader.inputName) + " looks like " +
+                                      RefusedEncodingText(reader.text.encoding) +
+                                      ": save it as UTF-8, or as UTF-16 with its mark");
+            reader.refusedInput = true;
             return false;
         }
         reader.ended = count == 0;

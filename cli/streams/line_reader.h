@@ -1,8 +1,11 @@
-// Lines of an input, read in blocks in constant memory. Output pending on the streams is
-// written out before every read, so that a person typing lines sees each answered at once.
+// Lines of an input, read in blocks in constant memory, as UTF-8 whatever encoding the input
+// came in (text_input.h). Output pending on the streams is written out before every read, so
+// that a person typing lines sees each answered at once.
 #pragma once
 
 #include "streams/streams.h"
+#include "streams/text_input.h"
+#include "text/ascii.h"
 
 #include <cstddef>
 #include <cstring>
@@ -15,7 +18,7 @@ constexpr std::size_t InputCapacity = std::size_t{64} * 1024;
 enum class LongLines { Refuse, InPieces };
 
 struct LineReader {
-    int input;
+    const char* inputName;  // for messages: "standard input", or a file's quoted name
     LongLines longLines;
     std::size_t longestLine;
     std::size_t start;  // the unread bytes of the buffer, from start to end
@@ -23,6 +26,8 @@ struct LineReader {
     std::size_t lineNumber;
     bool skipping;  // the rest of a refused line
     bool ended;
+    bool refusedInput;  // its encoding was refused, and reported
+    TextInput text;
     char buffer[InputCapacity];
 };
 
@@ -33,8 +38,10 @@ struct Line {
     bool continues;  // a piece that more of the same line follows, with LongLines::InPieces
 };
 
-// longestLine is at most InputCapacity; with LongLines::InPieces it is the largest piece.
-void StartLineReader(LineReader& reader, int input, LongLines longLines, std::size_t longestLine);
+// longestLine is below InputCapacity, not counting the carriage return of a Windows line
+// ending; with LongLines::InPieces it is the largest piece.
+void StartLineReader(LineReader& reader, int input, const char* inputName, LongLines longLines,
+                     std::size_t longestLine);
 
 // Reads on when no whole line is in the buffer.
 bool ReadLineFromInput(LineReader& reader, Streams& streams, Line& line);

@@ -8,6 +8,12 @@
 #include <cstddef>
 #include <string_view>
 
+// 1 or 0, for arithmetic that stands in for a branch the processor would mispredict.
+constexpr unsigned OneIf(bool condition)
+{
+    return condition ? 1U : 0U;
+}
+
 // Each byte's value as a hexadecimal digit, or -1: one load a character, no branches.
 inline constexpr auto HexDigitValues = [] {
     std::array<int, 256> values{};
@@ -48,6 +54,13 @@ constexpr std::string_view TrimmedBlanks(std::string_view text)
     return text;
 }
 
+// A line's length without the carriage return that ends it in a Windows text: the line
+// ending is no part of what a line holds.
+constexpr std::size_t LengthWithoutLineEnd(std::string_view line)
+{
+    return line.size() - OneIf(!line.empty() && line.back() == '\r');
+}
+
 // Whether text, in any case, is name, which is upper case.
 constexpr bool IsNameInAnyCase(std::string_view text, std::string_view name)
 {
@@ -67,8 +80,3 @@ constexpr bool StartsWithInAnyCase(std::string_view text, std::string_view prefi
     return text.size() >= prefix.size() && IsNameInAnyCase(text.substr(0, prefix.size()), prefix);
 }
 
-// 1 or 0, for arithmetic that stands in for a branch the processor would mispredict.
-constexpr unsigned OneIf(bool condition)
-{
-    return condition ? 1U : 0U;
-}

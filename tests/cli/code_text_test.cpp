@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(StrictCode, AcceptsOneToEightHexDigitsWithPrefixOrSuffixOrAThirtyTwoBitRegister)
+TEST(StrictCode, AcceptsHexadecimalOrDecimalDigitsInEveryFormWhoseValueFitsThirtyTwoBits)
 {
     constexpr CodeText Code = CodeText::Code;
     constexpr CodeText NotACode = CodeText::NotACode;
@@ -42,8 +42,24 @@ TEST(StrictCode, AcceptsOneToEightHexDigitsWithPrefixOrSuffixOrAThirtyTwoBitRegi
         {__LINE__, "h", NotACode, 0},
         {__LINE__, "0xh", NotACode, 0},
         {__LINE__, "0x12h", NotACode, 0},
-        {__LINE__, "123456789", NotACode, 0},
-        {__LINE__, "0x123456789", NotACode, 0},
+        {__LINE__, "123456789", Over32Bits, 0},
+        {__LINE__, "0x123456789", Over32Bits, 0},
+        {__LINE__, "0C0002004h", Code, 0xC0002004},
+        {__LINE__, "0FFFFFFFFh", Code, 0xFFFFFFFF},
+        {__LINE__, "0x000000002D1400", Code, 0x2D1400},
+        {__LINE__, "0000000000000001h", Code, 1},
+        {__LINE__, "0x0000000100000000", Over32Bits, 0},
+        {__LINE__, "00000000000000001", NotACode, 0},
+        {__LINE__, "0n2954240", Code, 0x2D1400},
+        {__LINE__, "0N0", Code, 0},
+        {__LINE__, " 0n4294967295\r", Code, 0xFFFFFFFF},
+        {__LINE__, "0n4294967296", Over32Bits, 0},
+        {__LINE__, "0n99999999999999999999", Over32Bits, 0},
+        {__LINE__, "0n000000000000000000001", NotACode, 0},
+        {__LINE__, "0n", NotACode, 0},
+        {__LINE__, "0n2D", NotACode, 0},
+        {__LINE__, "0n-1", NotACode, 0},
+        {__LINE__, "0n12h", NotACode, 0},
         {__LINE__, "00000000000022e01a", NotACode, 0},
         {__LINE__, "0000000`00022e01a", NotACode, 0},
         {__LINE__, "00000000``022e01a", NotACode, 0},

@@ -1,0 +1,188 @@
+#include "streams/text_input.h"
+
+#include "streams/system_io.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char Utf8Mark[] = {0xEF, 0xBB, 0xBF};
+constexpr std::uint32_t Replacement = 0xFFFD;
+
+// Whether the first bytes may still begin a mark or UTF-16 text: a person typing a line
+// must not wait for more than the line they typed.
+bool MayBeginMark(const TextInput& text)
+{
+    return text.rawSize < 2 || (text.rawSize == 2 && text.raw[0] == Utf8Mark[0] && text.raw[1] == Utf8Mark[1]);
+}
+
+// Reads once more, unless the input has ended.
+int ReadRaw(TextInput& text, bool& ended)
+{
+    std::size_t count = 0;
+    if (const int error =
+            ReadSome(text.input, reinterpret_cast<char*>(text.raw) + text.rawSize, TextRawCapacity - text.rawSize, count);
+        error != 0) {
+        return error;
+    }
+    ended = count == 0;
+    text.rawSize += count;
+    return 0;
+}
+
+int FillRawForDetection(TextInput& text, bool& ended)
+{
+    ended = false;
+    while (MayBeginMark(text)) {
+        if (const int error = ReadRaw(text, ended); error != 0 || ended) {
+            return error;
+        }
+    }
+    return 0;
+}
+
+void DropRaw(TextInput& text, std::size_t count)
+{
+    std::memmove(text.raw, text.raw + count, text.rawSize - count);
+    text.rawSize -= count;
+}
+
+// The first bytes decide: a mark, or text whose first character is ASCII in UTF-16.
+TextEncoding Detect(TextInput& text)
+{
+    const unsigned char* b = text.raw;
+    const std::size_t n = text.rawSize;
+    if (n >= 3 && std::memcmp(b, Utf8Mark, 3) == 0) {
+        DropRaw(text, 3);
+        return TextEncoding::Utf8;
+    }
+    if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        DropRaw(text, 2);
+        return TextEncoding::Utf16Little;
+    }
+    if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        DropRaw(text, 2);
+        return TextEncoding::Utf16Big;
+    }
+    if (n >= 2 && b[0] != 0 && b[1] == 0) {
+        return TextEncoding::RefusedUtf16Little;
+    }
+    if (n >= 2 && b[0] == 0 && b[1] != 0) {
+        return TextEncoding::RefusedUtf16Big;
+    }
+    return TextEncoding::Utf8;
+}
+
+char* AppendUtf8(char* out, std::uint32_t c)
+{
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | c >> 6);
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | c >> 12);
+        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | c >> 18);
+        *out++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Converts whole units of the raw bytes while four bytes of room remain; a lone half of a
+// surrogate pair becomes U+FFFD.
+std::size_t ConvertUtf16(TextInput& text, char* buffer, std::size_t size, bool ended)
+{
+    const bool little = text.encoding == TextEncoding::Utf16Little;
+    char* out = buffer;
+    std::size_t i = 0;
+    for (; i + 2 <= text.rawSize && static_cast<std::size_t>(out - buffer) + 4 <= size; i += 2) {
+        const std::uint32_t unit =
+            little ? text.raw[i] | static_cast<std::uint32_t>(text.raw[i + 1]) << 8
+                   : text.raw[i + 1] | static_cast<std::uint32_t>(text.raw[i]) << 8;
+        const bool high = unit >= 0xD800 && unit < 0xDC00;
+        const bool low = unit >= 0xDC00 && unit < 0xE000;
+        if (text.highSurrogate != 0 && low) {
+            out = AppendUtf8(out, 0x10000 + ((text.highSurrogate - 0xD800) << 10) + (unit - 0xDC00));
+            text.highSurrogate = 0;
+            continue;
+        }
+        if (text.highSurrogate != 0) {
+            out = AppendUtf8(out, Replacement);
+            text.highSurrogate = 0;
+            if (static_cast<std::size_t>(out - buffer) + 4 > size) {
+                break;  // the unit is read again with the next call
+            }
+        }
+        if (high) {
+            text.highSurrogate = unit;
+        } else {
+            out = AppendUtf8(out, low ? Replacement : unit);
+        }
+    }
+    DropRaw(text, i);
+    if (ended && static_cast<std::size_t>(out - buffer) + 4 <= size && (text.highSurrogate != 0 || text.rawSize == 1)) {
+        out = AppendUtf8(out, Replacement);  // the input ended inside a character
+        text.highSurrogate = 0;
+        text.rawSize = 0;
+    }
+    return static_cast<std::size_t>(out - buffer);
+}
+
+}  // namespace
+
+void StartTextInput(TextInput& text, int input)
+{
+    text.input = input;
+    text.encoding = TextEncoding::Undetected;
+    text.highSurrogate = 0;
+    text.rawSize = 0;
+}
+
+int ReadText(TextInput& text, char* buffer, std::size_t size, std::size_t& count)
+{
+    count = 0;
+    bool ended = false;
+    if (text.encoding == TextEncoding::Undetected) {
+        if (const int error = FillRawForDetection(text, ended); error != 0) {
+            return error;
+        }
+        text.encoding = Detect(text);
+    }
+    switch (text.encoding) {
+    case TextEncoding::Utf16Little:
+    case TextEncoding::Utf16Big:
+        for (;;) {
+            count = ConvertUtf16(text, buffer, size, ended);
+            if (count > 0 || ended) {
+                return 0;
+            }
+            if (const int error = ReadRaw(text, ended); error != 0) {
+                return error;
+            }
+        }
+    case TextEncoding::Utf8:
+    case TextEncoding::Undetected:
+        if (text.rawSize > 0) {  // what detection read, handed on first
+            count = text.rawSize < size ? text.rawSize : size;
+            std::memcpy(buffer, text.raw, count);
+            DropRaw(text, count);
+            return 0;
+        }
+        return ReadSome(text.input, buffer, size, count);
+    case TextEncoding::RefusedUtf16Little:
+    case TextEncoding::RefusedUtf16Big:
+        return 0;
+    }
+    return 0;
+}
+
+const char* RefusedEncodingText(TextEncoding encoding)
+{
+    return encoding == TextEncoding::RefusedUtf16Big ? "UTF-16 (big-endian) without a byte-order mark"
+                                                     : "UTF-16 (little-endian) without a byte-order mark";
+}
