@@ -113,7 +113,7 @@ int RunIoctlCode(int argc, const char* const* argv, int input, int output, int e
         return UsageError(streams, "unknown command " + Quoted(words.front()));
     }
     words.erase(words.begin());
-    Context context{streams, input, 0, false};
+    Context context{streams, input, 0, false, {}};
     for (const OptionRow* option : options) {
         if ((command->options & option->option) == 0) {
             return UsageError(streams,
@@ -125,5 +125,8 @@ int RunIoctlCode(int argc, const char* const* argv, int input, int output, int e
         return UsageError(streams, std::string(command->name) + " takes " + std::string(command->wordsTaken));
     }
     command->run(context, words);
+    if (!context.usageProblem.empty()) {
+        return UsageError(streams, std::string(command->name) + " " + context.usageProblem);
+    }
     return Finish(streams, context.refused);
 }

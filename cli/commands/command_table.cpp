@@ -26,13 +26,15 @@ const Command Commands[] = {
      "         access, method, the Common (vendor device type) and Custom (vendor\n"
      "         function) bits, and names= the code's known names (- if none).\n",
      0, AnyNumber, "", JsonOption, RunDecode},
-    {"encode", "[--json] DEVICE FUNCTION ACCESS METHOD",
-     "DEVICE: a device type name, FILE_DEVICE_ optional, or a number up to 0xFFFF.\n"
-     "         FUNCTION: a number up to 0xFFF. ACCESS: FILE_ANY_ACCESS, FILE_READ_ACCESS,\n"
-     "         FILE_WRITE_ACCESS, read and write joined by |, or 0 to 3. METHOD: a METHOD_\n"
-     "         name or 0 to 3. Numbers are decimal, or hexadecimal as 0x... or ...h.\n"
-     "         Prints the code.\n",
-     4, 4, "four fields: DEVICE FUNCTION ACCESS METHOD", JsonOption, RunEncode},
+    {"encode", "[--json] DEVICE FUNCTION METHOD ACCESS | CTL_CODE(...)",
+     "Builds a code as CTL_CODE(DEVICE, FUNCTION, METHOD, ACCESS) does, from the four\n"
+     "         fields in that order or a CTL_CODE(...) pasted from a header. DEVICE: a device\n"
+     "         type name, FILE_DEVICE_ optional, or a number up to 0xFFFF. FUNCTION: a number\n"
+     "         up to 0xFFF. METHOD: a METHOD_ name or 0 to 3. ACCESS: FILE_ANY_ACCESS,\n"
+     "         FILE_READ_ACCESS, FILE_WRITE_ACCESS, read and write joined by |, or 0 to 3.\n"
+     "         Each name is also any alias the headers give it. Numbers are decimal, or\n"
+     "         hexadecimal as 0x... or ...h. Prints the code.\n",
+     1, AnyNumber, "", JsonOption, RunEncode},
     {"find", "[--json] PATTERN...",
      "The known codes with a name that a PATTERN matches, one decode line a code,\n"
      "         in code order. Any case; a pattern matches anywhere in a name, or with * or\n"

@@ -21,6 +21,9 @@ struct Context {
     int input;
     unsigned options;
     bool refused;
+    // Set by a command whose words the table's counts cannot judge: the run ends as a usage
+    // error with this problem.
+    std::string usageProblem;
 };
 
 constexpr bool HasOption(const Context& context, CommandOption option)

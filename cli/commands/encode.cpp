@@ -5,12 +5,28 @@
 
 #include <string>
 
-void RunEncode(Context& context, const Words& fields)
+// The four fields as words, or a CTL_CODE(...) pasted from a header, as one word or as the
+// several a shell splits it into.
+void RunEncode(Context& context, const Words& words)
 {
-    const std::string_view parts[4] = {fields[0], fields[1], fields[2], fields[3]};
+    FieldTexts fields = {};
+    std::string pasted;
+    for (std::string_view word : words) {
+        pasted += std::string(word) + " ";
+    }
+    if (!SplitCtlCodeText(pasted, fields)) {
+        if (words.size() != FieldCount) {
+            context.usageProblem = "takes four fields: DEVICE FUNCTION METHOD ACCESS, or CTL_CODE(DEVICE, FUNCTION, "
+                                   "METHOD, ACCESS)";
+            return;
+        }
+        for (std::size_t i = 0; i < FieldCount; ++i) {
+            fields[i] = words[i];
+        }
+    }
     std::uint32_t code = 0;
     std::string error;
-    if (!EncodeIoctlCode(parts, code, error)) {
+    if (!EncodeIoctlCode(fields, code, error)) {
         Refuse(context, error);
     } else if (HasOption(context, JsonOption)) {
         WriteDecodeLine(context, code);

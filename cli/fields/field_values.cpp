@@ -10,28 +10,34 @@
 
 namespace {
 
+enum class Field { Device, Function, Method, Access };
+
 struct FieldRule {
     const char* name;
     const char* takes;
+    const char* nameIs;  // what a name of this field is called, in a message
     std::uint32_t maximum;
 };
 
-constexpr FieldRule DeviceRule = {"device type", "a device type name or a number", DeviceTypeMask};
-constexpr FieldRule FunctionRule = {"function", "a number", FunctionMask};
-constexpr FieldRule AccessRule = {"access", "an access name or a number", AccessMask};
-constexpr FieldRule MethodRule = {"method", "a method name or a number", MethodMask};
+// Indexed by Field.
+constexpr FieldRule Rules[FieldCount] = {
+    {"device type", "a device type name or a number", "a device type name", DeviceTypeMask},
+    {"function", "a number", "", FunctionMask},
+    {"method", "a method name or a number", "a method name", MethodMask},
+    {"access", "an access name or a number", "an access name", AccessMask},
+};
 
-bool Refuse(const FieldRule& rule, std::string_view text, const std::string& why, std::string& error)
+const FieldRule& RuleOf(Field field)
 {
-    char range[64];
-    std::snprintf(range, sizeof range, " (0 to 0x%X)", static_cast<unsigned>(rule.maximum));
-    error = std::string(rule.name) + " " + Quoted(text) + " " + why + range;
-    return false;
+    return Rules[static_cast<std::size_t>(field)];
 }
 
-bool RefuseAsNotTaken(const FieldRule& rule, std::string_view text, std::string& error)
+bool Refuse(Field field, std::string_view text, const std::string& why, std::string& error)
 {
-    return Refuse(rule, text, std::string("is not ") + rule.takes, error);
+    char range[64];
+    std::snprintf(range, sizeof range, " (0 to 0x%X)", static_cast<unsigned>(RuleOf(field).maximum));
+    error = std::string(RuleOf(field).name) + " " + Quoted(text) + " " + why + range;
+    return false;
 }
 
 bool ReadNumber(std::string_view text, std::uint64_t& value)
@@ -40,23 +46,7 @@ bool ReadNumber(std::string_view text, std::uint64_t& value)
     return ReadDigits(number.digits, number.base, value);
 }
 
-bool ParseNumberField(const FieldRule& rule, std::string_view text, std::uint32_t& value, std::string& error)
-{
-    std::uint64_t number = 0;
-    if (!text.empty() && text[0] == '-' && ReadNumber(text.substr(1), number)) {
-        return Refuse(rule, text, "is negative; negative numbers are not accepted", error);
-    }
-    if (!ReadNumber(text, number)) {
-        return RefuseAsNotTaken(rule, text, error);
-    }
-    if (number > rule.maximum) {
-        return Refuse(rule, text, "is out of range", error);
-    }
-    value = static_cast<std::uint32_t>(number);
-    return true;
-}
-
-bool ParseDevice(std::string_view text, std::uint32_t& value, std::string& error)
+bool FindDeviceName(std::string_view text, std::uint32_t& value)
 {
     constexpr std::string_view Prefix = "FILE_DEVICE_";
     const std::string_view name = StartsWithInAnyCase(text, Prefix) ? text.substr(Prefix.size()) : text;
@@ -66,39 +56,10 @@ bool ParseDevice(std::string_view text, std::uint32_t& value, std::string& error
             return true;
         }
     }
-    return ParseNumberField(DeviceRule, text, value, error);
+    return false;
 }
 
-// FILE_ANY_ACCESS, FILE_READ_ACCESS, FILE_WRITE_ACCESS, or read and write joined by |.
-bool ParseAccess(std::string_view text, std::uint32_t& value, std::string& error)
-{
-    if (text.empty()) {
-        return RefuseAsNotTaken(AccessRule, text, error);
-    }
-    std::uint32_t access = 0;
-    for (std::size_t start = 0;;) {
-        const std::size_t bar = text.find('|', start);
-        const std::string_view part =
-            TrimmedBlanks(text.substr(start, bar == std::string_view::npos ? bar : bar - start));
-        std::uint32_t bits = 0;
-        while (bits < 3 && !IsNameInAnyCase(part, AccessName(bits))) {
-            ++bits;
-        }
-        if (bits == 3) {
-            return text.find('|') == std::string_view::npos ? ParseNumberField(AccessRule, text, value, error)
-                                                            : RefuseAsNotTaken(AccessRule, text, error);
-        }
-        access |= bits;
-        if (bar == std::string_view::npos) {
-            break;
-        }
-        start = bar + 1;
-    }
-    value = access;
-    return true;
-}
-
-bool ParseMethod(std::string_view text, std::uint32_t& value, std::string& error)
+bool FindMethodName(std::string_view text, std::uint32_t& value)
 {
     for (std::uint32_t method = 0; method <= MethodMask; ++method) {
         if (IsNameInAnyCase(text, MethodName(method))) {
@@ -106,23 +67,135 @@ bool ParseMethod(std::string_view text, std::uint32_t& value, std::string& error
             return true;
         }
     }
-    return ParseNumberField(MethodRule, text, value, error);
+    return false;
+}
+
+// One access name; the decoder's name of access 3 joins two of them.
+bool FindOneAccessName(std::string_view text, std::uint32_t& value)
+{
+    for (std::uint32_t access = 0; access < AccessMask; ++access) {
+        if (IsNameInAnyCase(text, AccessName(access))) {
+            value = access;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Access names joined by |, each with blanks and the whole in parentheses if it likes.
+bool FindAccessName(std::string_view text, std::uint32_t& value)
+{
+    if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
+        text = TrimmedBlanks(text.substr(1, text.size() - 2));
+    }
+    std::uint32_t access = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = text.find('|', start);
+        std::uint32_t bits = 0;
+        if (!FindOneAccessName(TrimmedBlanks(text.substr(start, bar == std::string_view::npos ? bar : bar - start)),
+                               bits)) {
+            return false;
+        }
+        access |= bits;
+        if (bar == std::string_view::npos) {
+            value = access;
+            return true;
+        }
+        start = bar + 1;
+    }
+}
+
+bool FindName(Field field, std::string_view text, std::uint32_t& value)
+{
+    switch (field) {
+    case Field::Device:
+        return FindDeviceName(text, value);
+    case Field::Method:
+        return FindMethodName(text, value);
+    case Field::Access:
+        return FindAccessName(text, value);
+    case Field::Function:
+        return false;
+    }
+    return false;
+}
+
+bool ParseNumberField(Field field, std::string_view text, std::uint32_t& value, std::string& error)
+{
+    std::uint64_t number = 0;
+    if (!text.empty() && text[0] == '-' && ReadNumber(text.substr(1), number) && number != 0) {
+        return Refuse(field, text, "is negative; negative numbers are not accepted", error);
+    }
+    if (!ReadNumber(text, number)) {
+        return Refuse(field, text, std::string("is not ") + RuleOf(field).takes, error);
+    }
+    if (number > RuleOf(field).maximum) {
+        return Refuse(field, text, "is out of range", error);
+    }
+    value = static_cast<std::uint32_t>(number);
+    return true;
+}
+
+// A name of another field in this one's place is refused saying whose it is, since the
+// order of METHOD and ACCESS is easily swapped.
+bool ParseField(Field field, std::string_view text, std::uint32_t& value, std::string& error)
+{
+    if (FindName(field, text, value)) {
+        return true;
+    }
+    for (Field other : {Field::Device, Field::Method, Field::Access}) {
+        std::uint32_t ignored = 0;
+        if (other != field && FindName(other, text, ignored)) {
+            error = std::string(RuleOf(field).name) + " " + Quoted(text) + " is " + RuleOf(other).nameIs +
+                    ", not " + RuleOf(field).takes + " (the fields are DEVICE FUNCTION METHOD ACCESS, as CTL_CODE takes them)";
+            return false;
+        }
+    }
+    return ParseNumberField(field, text, value, error);
+}
+
+std::string_view WithoutParentheses(std::string_view text)
+{
+    text = TrimmedBlanks(text);
+    while (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
+        text = TrimmedBlanks(text.substr(1, text.size() - 2));
+    }
+    return text;
 }
 
 }  // namespace
 
-bool EncodeIoctlCode(const std::string_view (&fields)[4], std::uint32_t& code, std::string& error)
+bool EncodeIoctlCode(const FieldTexts& fields, std::uint32_t& code, std::string& error)
 {
-    std::uint32_t device = 0;
-    std::uint32_t function = 0;
-    std::uint32_t access = 0;
-    std::uint32_t method = 0;
-    if (!ParseDevice(TrimmedBlanks(fields[0]), device, error) ||
-        !ParseNumberField(FunctionRule, TrimmedBlanks(fields[1]), function, error) ||
-        !ParseAccess(TrimmedBlanks(fields[2]), access, error) ||
-        !ParseMethod(TrimmedBlanks(fields[3]), method, error)) {
+    std::uint32_t values[FieldCount] = {};
+    for (std::size_t i = 0; i < FieldCount; ++i) {
+        if (!ParseField(static_cast<Field>(i), TrimmedBlanks(fields[i]), values[i], error)) {
+            return false;
+        }
+    }
+    code = values[0] << DeviceTypeShift | values[3] << AccessShift | values[1] << FunctionShift | values[2];
+    return true;
+}
+
+bool SplitCtlCodeText(std::string_view text, FieldTexts& fields)
+{
+    constexpr std::string_view Macro = "CTL_CODE";
+    text = TrimmedBlanks(text);
+    if (!StartsWithInAnyCase(text, Macro)) {
         return false;
     }
-    code = device << DeviceTypeShift | access << AccessShift | function << FunctionShift | method;
+    text = TrimmedBlanks(text.substr(Macro.size()));
+    if (text.size() < 2 || text.front() != '(' || text.back() != ')') {
+        return false;
+    }
+    text = text.substr(1, text.size() - 2);
+    for (std::size_t i = 0; i < FieldCount; ++i) {
+        const std::size_t comma = text.find(',');
+        if ((comma == std::string_view::npos) != (i == FieldCount - 1)) {
+            return false;
+        }
+        fields[i] = WithoutParentheses(text.substr(0, comma));
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    }
     return true;
 }

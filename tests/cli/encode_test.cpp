@@ -9,13 +9,14 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
-std::uint32_t Encoded(std::string_view device, std::string_view function, std::string_view access,
-                      std::string_view method)
+std::uint32_t Encoded(std::string_view device, std::string_view function, std::string_view method,
+                      std::string_view access)
 {
-    const std::string_view fields[4] = {device, function, access, method};
+    const FieldTexts fields = {device, function, method, access};
     std::uint32_t code = 0;
     std::string error;
     EXPECT_TRUE(EncodeIoctlCode(fields, code, error)) << error;
@@ -24,15 +25,15 @@ std::uint32_t Encoded(std::string_view device, std::string_view function, std::s
 
 TEST(IoctlCode, EncodesFieldsByNameOrNumberAsCtlCodeDoes)
 {
-    EXPECT_EQ(Encoded("MASS_STORAGE", "0x500", "FILE_ANY_ACCESS", "METHOD_BUFFERED"), 0x2D1400U);
-    EXPECT_EQ(Encoded("FILE_DEVICE_FILE_SYSTEM", "28", "0", "METHOD_NEITHER"), 0x90073U);
-    EXPECT_EQ(Encoded("unknown", "806h", "FILE_READ_ACCESS|FILE_WRITE_ACCESS", "2"), 0x22E01AU);
-    EXPECT_EQ(Encoded("0x22", "0x806", "FILE_WRITE_ACCESS | FILE_READ_ACCESS", "method_out_direct"), 0x22E01AU);
-    EXPECT_EQ(Encoded("i3c", "0", "FILE_READ_ACCESS", "METHOD_IN_DIRECT"), 0x654001U);
+    EXPECT_EQ(Encoded("MASS_STORAGE", "0x500", "METHOD_BUFFERED", "FILE_ANY_ACCESS"), 0x2D1400U);
+    EXPECT_EQ(Encoded("FILE_DEVICE_FILE_SYSTEM", "28", "METHOD_NEITHER", "0"), 0x90073U);
+    EXPECT_EQ(Encoded("unknown", "806h", "2", "FILE_READ_ACCESS|FILE_WRITE_ACCESS"), 0x22E01AU);
+    EXPECT_EQ(Encoded("0x22", "0x806", "method_out_direct", "FILE_WRITE_ACCESS | FILE_READ_ACCESS"), 0x22E01AU);
+    EXPECT_EQ(Encoded("i3c", "0", "METHOD_IN_DIRECT", "FILE_READ_ACCESS"), 0x654001U);
     EXPECT_EQ(Encoded("65535", "4095", "3", "3"), 0xFFFFFFFFU);
-    EXPECT_EQ(Encoded("8042_PORT", "0", "FILE_WRITE_ACCESS", "0"), 0x278000U);
-    EXPECT_EQ(Encoded(" DISK ", "\t0X7 ", " FILE_READ_ACCESS ", " 3h "), 0x7401FU);
-    EXPECT_EQ(Encoded("Ah", "Ah", "3h", "0x3"), 0xAC02BU);
+    EXPECT_EQ(Encoded("8042_PORT", "0", "0", "FILE_WRITE_ACCESS"), 0x278000U);
+    EXPECT_EQ(Encoded(" DISK ", "\t0X7 ", " 3h ", " FILE_READ_ACCESS "), 0x7401FU);
+    EXPECT_EQ(Encoded("Ah", "Ah", "0x3", "3h"), 0xAC02BU);
     EXPECT_EQ(Encoded("0X7", "0x0", "0", "0"), 0x70000U);
 }
 
@@ -59,20 +60,20 @@ TEST(IoctlCode, RefusesAFieldSayingWhatItTakes)
          "function \"-1\" is negative; negative numbers are not accepted (0 to 0xFFF)"},
         {__LINE__, {"DISK", "-0x5", "0", "0"}, "function \"-0x5\" is negative"},
         {__LINE__, {"DISK", "-x", "0", "0"}, "function \"-x\" is not a number"},
-        {__LINE__, {"DISK", "0", "4", "0"}, "access \"4\" is out of range (0 to 0x3)"},
-        {__LINE__, {"DISK", "0", "FILE_READ_ACCESS|", "0"}, "access \"FILE_READ_ACCESS|\" is not an access name"},
-        {__LINE__, {"DISK", "0", "", "0"}, "access \"\" is not an access name or a number (0 to 0x3)"},
-        {__LINE__, {"DISK", "0", "0", "4"}, "method \"4\" is out of range (0 to 0x3)"},
-        {__LINE__, {"DISK", "0", "0", "-3"}, "method \"-3\" is negative"},
+        {__LINE__, {"DISK", "0", "0", "4"}, "access \"4\" is out of range (0 to 0x3)"},
+        {__LINE__, {"DISK", "0", "0", "FILE_READ_ACCESS|"}, "access \"FILE_READ_ACCESS|\" is not an access name"},
+        {__LINE__, {"DISK", "0", "0", ""}, "access \"\" is not an access name or a number (0 to 0x3)"},
+        {__LINE__, {"DISK", "0", "4", "0"}, "method \"4\" is out of range (0 to 0x3)"},
+        {__LINE__, {"DISK", "0", "-3", "0"}, "method \"-3\" is negative"},
         {__LINE__,
-         {"DISK", "0", "0", "METHOD_DIRECT"},
+         {"DISK", "0", "METHOD_DIRECT", "0"},
          "method \"METHOD_DIRECT\" is not a method name or a number (0 to 0x3)"},
         {__LINE__, {"\x1B[31mX", "0", "0", "0"}, R"(device type "\x1B[31mX" is not a device type name or a number)"},
         {__LINE__, {longNumber.c_str(), "0", "0", "0"}, "device type \"" + longNumber.substr(0, 64) + "...\" is out"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
-        const std::string_view fields[4] = {c.fields[0], c.fields[1], c.fields[2], c.fields[3]};
+        const FieldTexts fields = {c.fields[0], c.fields[1], c.fields[2], c.fields[3]};
         std::uint32_t code = 0;
         std::string error;
         EXPECT_FALSE(EncodeIoctlCode(fields, code, error));
@@ -91,7 +92,7 @@ TEST(IoctlCode, EncodingThenDecodingGivesBackEveryField)
                 char functionText[8];
                 std::snprintf(functionText, sizeof functionText, "0x%X", function);
                 const std::string texts[3] = {std::to_string(device), std::to_string(access), std::to_string(method)};
-                const std::string_view fields[4] = {texts[0], functionText, texts[1], texts[2]};
+                const FieldTexts fields = {texts[0], functionText, texts[2], texts[1]};
                 std::uint32_t code = 0;
                 std::string error;
                 ASSERT_TRUE(EncodeIoctlCode(fields, code, error)) << error;
@@ -120,9 +121,47 @@ TEST(IoctlCode, EncodesEveryNamedDeviceTypeByItsName)
 
 TEST(RunIoctlCode, EncodePrintsTheCodeOrItsJsonLine)
 {
-    EXPECT_EQ(RunWith({"encode", "MASS_STORAGE", "0x500", "FILE_ANY_ACCESS", "METHOD_BUFFERED"}).output,
+    EXPECT_EQ(RunWith({"encode", "MASS_STORAGE", "0x500", "METHOD_BUFFERED", "FILE_ANY_ACCESS"}).output,
               "0x002D1400\n");
     EXPECT_EQ(RunWith({"encode", "--json", "DISK", "0", "0", "0"}).output.substr(0, 22), "{\"code\":\"0x00070000\",\"");
+}
+
+// CTL_CODE(DeviceType, Function, Method, Access): the macro's order, whichever way the fields
+// arrive; a name in another field's place says whose it is.
+TEST(Encode, TakesTheFieldsInTheMacrosOrderOrTheMacroPasted)
+{
+    const struct {
+        int line;
+        std::vector<const char*> words;
+        std::string output;
+        int status;
+        std::string message;
+    } cases[] = {
+        {__LINE__, {"0x22", "0x800", "2", "1"}, "0x00226002\n", 0, ""},
+        {__LINE__, {"CTL_CODE(FILE_DEVICE_UNKNOWN, 0x800, METHOD_BUFFERED, FILE_ANY_ACCESS)"}, "0x00222000\n", 0, ""},
+        {__LINE__, {"CTL_CODE(FILE_DEVICE_UNKNOWN,", "0x800,", "METHOD_BUFFERED,", "FILE_ANY_ACCESS)"}, "0x00222000\n", 0,
+         ""},
+        {__LINE__, {"ctl_code", "(", "DISK,0,", "METHOD_NEITHER,", "(FILE_READ_ACCESS | FILE_WRITE_ACCESS)", ")"},
+         "0x0007C003\n", 0, ""},
+        {__LINE__, {"0x22", "0x800", "FILE_ANY_ACCESS", "METHOD_BUFFERED"}, "", 1,
+         "method \"FILE_ANY_ACCESS\" is an access name, not a method name or a number"},
+        {__LINE__, {"0x22", "0x800", "METHOD_BUFFERED", "DISK"}, "", 1,
+         "access \"DISK\" is a device type name, not an access name or a number"},
+        {__LINE__, {"METHOD_NEITHER", "0x800", "0", "0"}, "", 1, "device type \"METHOD_NEITHER\" is a method name"},
+        {__LINE__, {"0", "-0", "0", "0"}, "", 1, "function \"-0\" is not a number (0 to 0xFFF)"},
+        {__LINE__, {"0", "0n2048", "0", "0"}, "0x00002000\n", 0, ""},
+        {__LINE__, {"CTL_CODE(DISK, 0, 0)"}, "", 2, "encode takes four fields: DEVICE FUNCTION METHOD ACCESS"},
+        {__LINE__, {"DISK", "0", "0"}, "", 2, "encode takes four fields"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case at line " << c.line);
+        std::vector<const char*> arguments = {"encode"};
+        arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+        const CommandRun run = RunWith(arguments);
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    }
 }
 
 }  // namespace
