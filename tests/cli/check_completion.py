@@ -150,14 +150,14 @@ def CheckCompletions():
                        check=True, capture_output=True)
         for folder, name, text in [("stand-in", "ioctl-code", StandIn), ("decoy", "ioctl-code", Decoy),
                                    ("scripts", "driver.bash", BashDriver), ("scripts", "driver.zsh", ZshDriver),
-                                   ("scripts", "setup.zsh", ZshSetup), ("work", "trace.log", "")]:
+                                   ("scripts", "setup.zsh", ZshSetup)]:
             path = temp / folder / name
             path.parent.mkdir(exist_ok=True)
             path.write_text(text)
             path.chmod(0o755)
-        (temp / "work" / "drivers").mkdir()
-        for folder in ["home", "config", "data", "cache"]:
-            (temp / folder).mkdir()
+        for folder in ["work/drivers", "home", "config", "data", "cache"]:
+            (temp / folder).mkdir(parents=True)
+        (temp / "work" / "trace.log").write_text("")
         env = {
             "PATH": f"{temp / 'decoy'}{os.pathsep}{os.environ['PATH']}",
             "HOME": str(temp / "home"),
@@ -185,7 +185,8 @@ def CheckCompletions():
         print(f"check_completion: {failure}", file=sys.stderr)
     if failures:
         sys.exit(1)
-    print(f"bash, zsh and fish complete {len(LinesToComplete('', ''))} lines as they should, from the installed scripts")
+    lines = len(LinesToComplete("", ""))
+    print(f"bash, zsh and fish complete {lines} lines as they should from the installed scripts")
 
 
 CheckCompletions()
