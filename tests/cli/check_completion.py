@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Installs the shell completions into a fresh prefix, as `cmake --install` does for a user,
+lets each shell find them there as it finds installed ones, and asks for completions as a
+user pressing Tab does:
+- bash: bash-completion's loader and the compspec's function, with COMP_WORDS and COMP_CWORD
+  set as readline sets them, retried when the loader returns 124, as bash does;
+- zsh: compinit, then the line typed with a Tab into an interactive zsh in a zpty, whose Tab
+  runs the completion system through a widget; compadd prints every match it adds;
+- fish: `complete -C LINE`.
+The device names come from a stand-in `ioctl-code` that the test writes, typed by its path
+while a decoy of the same name is first on PATH (fish loads a completion only for a command
+on PATH), so the script must run the program typed. The real program is completed for its
+commands only: the names are its table's business, not the script's.
+Usage: check_completion.py CMAKE BUILD-FOLDER PROGRAM"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+BashCompletion = Path("/usr/share/bash-completion/bash_completion")  # Debian's bash-completion
+
+Commands = {"decode", "encode", "find", "explain", "annotate", "types", "scan"}
+Methods = {"METHOD_BUFFERED", "METHOD_IN_DIRECT", "METHOD_OUT_DIRECT", "METHOD_NEITHER",
+           "METHOD_DIRECT_TO_HARDWARE", "METHOD_DIRECT_FROM_HARDWARE"}
+Accesses = {"FILE_ANY_ACCESS", "FILE_SPECIAL_ACCESS", "FILE_READ_ACCESS", "FILE_WRITE_ACCESS",
+            "FILE_READ_DATA", "FILE_WRITE_DATA"}
+StandInDevices = {"DISK", "FILE_DEVICE_DISK", "IOCTL_DISK_BASE",
+                  "MASS_STORAGE", "FILE_DEVICE_MASS_STORAGE", "IOCTL_STORAGE_BASE"}
+Noise = "stand-in was called"
+
+# Prints noise on standard error always, which the completion must not show.
+StandIn = rf"""#!/bin/sh
+echo "{Noise} with $*" >&2
+[ "$#" -eq 1 ] && [ "$1" = types ] || exit 2
+printf '0x7\tDISK\tnames=FILE_DEVICE_DISK,IOCTL_DISK_BASE\tlater=column\n'
+printf '0x2D\tMASS_STORAGE\tnames=FILE_DEVICE_MASS_STORAGE,IOCTL_STORAGE_BASE\n'
+"""
+Decoy = r"""#!/bin/sh
+printf '0x99\tDECOY\tnames=FILE_DEVICE_DECOY\n'
+"""
+
+BashDriver = r"""
+source "$BASH_COMPLETION"
+# The -F function of the compspec bash takes for command word $1: its own, its basename's,
+# else the default one.
+completion_function()
+{
+    local spec
+    spec=$(complete -p -- "$1" 2>/dev/null || complete -p -- "${1##*/}" 2>/dev/null ||
+        complete -p -D 2>/dev/null)
+    [[ $spec =~ -F\ ([^ ]+) ]] && printf '%s\n' "${BASH_REMATCH[1]}"
+}
+COMP_WORDS=("$@")
+COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+COMP_LINE="${COMP_WORDS[*]}"
+COMP_POINT=${#COMP_LINE}
+COMP_TYPE=9
+COMP_KEY=9
+for attempt in 1 2; do
+    function=$(completion_function "${COMP_WORDS[0]}")
+    "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    (($? == 124)) || break
+done
+printf '%s\n' "${COMPREPLY[@]}"
+"""
+
+ZshSetup = r"""
+PS1='' RPS1=''
+fpath=($COMPLETION_SITE $fpath)
+autoload -Uz compinit && compinit -u -D
+# A call that only asks compadd to filter words (-O, -A) or to say which match (-D) adds none.
+compadd() {
+  if (( ${@[(I)-[OAD]*]} )); then
+    builtin compadd "$@"
+    return
+  fi
+  local -a hits
+  builtin compadd -O hits "$@"
+  print -rl -- ${hits/#/'<hit>'}
+  builtin compadd "$@"
+}
+capture-completion() {
+  _main_complete
+  print -r -- '<done>'
+}
+zle -C capture-completion complete-word capture-completion
+bindkey '^I' capture-completion
+"""
+ZshDriver = r"""
+zmodload zsh/zpty
+zpty completer zsh -f -i
+zpty -w completer "source ${(q)1}"
+zpty -w -n completer "$2"$'\t'
+zpty -r completer output '*<done>*'
+print -r -- "$output"
+zpty -d completer
+"""
+
+
+def CompleteInBash(line, env, work, scripts):
+    run = RunShell(["bash", "--norc", "--noprofile", scripts / "driver.bash", *line.split(" ")], env, work)
+    return set(run.stdout.split()), run.stderr
+
+
+def CompleteInZsh(line, env, work, scripts):
+    run = RunShell(["zsh", "-f", scripts / "driver.zsh", scripts / "setup.zsh", line], env, work)
+    # What the completion lets through to standard error is on the terminal, in the output.
+    shown = re.findall(rf"{Noise}[^\r\n]*", run.stdout)
+    return set(re.findall(r"<hit>(\S+)", run.stdout)), run.stderr + "".join(shown)
+
+
+def CompleteInFish(line, env, work, scripts):
+    run = RunShell(["fish", "-c", "complete --do-complete=$argv[1]", line], env, work)
+    return {row.split("\t")[0] for row in run.stdout.splitlines()}, run.stderr
+
+
+def RunShell(command, env, work):
+    return subprocess.run(command, env=env, cwd=work, capture_output=True, text=True, timeout=60)
+
+
+def LinesToComplete(stand_in, program):
+    """Each line as typed up to the cursor, and the candidates the shell must offer there."""
+    return [
+        (f"{stand_in} ", Commands),
+        (f"{stand_in} enc", {"encode"}),
+        (f"{stand_in} decode --", {"--json", "--help"}),
+        (f"{stand_in} annotate --", {"--list", "--json", "--help"}),
+        (f"{stand_in} encode ", StandInDevices),
+        (f"{stand_in} encode file_device_d", {"FILE_DEVICE_DISK"}),
+        (f"{stand_in} encode DISK ", set()),
+        (f"{stand_in} encode DISK 0x10 ", Methods),
+        (f"{stand_in} encode DISK 0x10 method_b", {"METHOD_BUFFERED"}),
+        (f"{stand_in} encode DISK 0x10 METHOD_BUFFERED ", Accesses),
+        (f"{stand_in} scan ", {"drivers", "trace.log"}),
+        (f"{stand_in} annotate --list tr", {"trace.log"}),
+        (f"{program} ", Commands),
+        (f"{program} ex", {"explain"}),
+    ]
+
+
+def CheckCompletions():
+    cmake, build, program = sys.argv[1:]
+    failures = []
+    with tempfile.TemporaryDirectory() as temp:
+        temp = Path(temp)
+        prefix = temp / "prefix"
+        subprocess.run([cmake, "--install", build, "--prefix", prefix, "--component", "completions"],
+                       check=True, capture_output=True)
+        for folder, name, text in [("stand-in", "ioctl-code", StandIn), ("decoy", "ioctl-code", Decoy),
+                                   ("scripts", "driver.bash", BashDriver), ("scripts", "driver.zsh", ZshDriver),
+                                   ("scripts", "setup.zsh", ZshSetup)]:
+            path = temp / folder / name
+            path.parent.mkdir(exist_ok=True)
+            path.write_text(text)
+            path.chmod(0o755)
+        for folder in ["work/drivers", "home", "config", "data", "cache"]:
+            (temp / folder).mkdir(parents=True)
+        (temp / "work" / "trace.log").write_text("")
+        env = {
+            "PATH": f"{temp / 'decoy'}{os.pathsep}{os.environ['PATH']}",
+            "HOME": str(temp / "home"),
+            "XDG_CONFIG_HOME": str(temp / "config"),
+            "XDG_DATA_HOME": str(temp / "data"),
+            "XDG_CACHE_HOME": str(temp / "cache"),
+            "XDG_DATA_DIRS": f"{prefix / 'share'}:/usr/local/share:/usr/share",
+            "BASH_COMPLETION": str(BashCompletion),
+            "COMPLETION_SITE": str(prefix / "share" / "zsh" / "site-functions"),
+            "TERM": "dumb",
+            "LC_ALL": "C.UTF-8",
+        }
+        shells = [("bash", CompleteInBash), ("zsh", CompleteInZsh), ("fish", CompleteInFish)]
+        for shell, complete in shells:
+            for line, wanted in LinesToComplete(temp / "stand-in" / "ioctl-code", program):
+                offered, errors = complete(line, env, temp / "work", temp / "scripts")
+                offered = {word.rstrip("/") for word in offered}
+                shown = line.replace(str(temp), "TMP")
+                if offered != wanted:
+                    failures.append(f"{shell}: {shown!r} offers {sorted(offered)}, not {sorted(wanted)}")
+                if errors:
+                    failures.append(f"{shell}: {shown!r} shows errors: {errors.strip()}")
+
+    for failure in failures:
+        print(f"check_completion: {failure}", file=sys.stderr)
+    if failures:
+        sys.exit(1)
+    lines = len(LinesToComplete("", ""))
+    print(f"bash, zsh and fish complete {lines} lines as they should from the installed scripts")
+
+
+CheckCompletions()
