@@ -98,7 +98,7 @@ int RunIoctlCode(int argc, const char* const* argv, int input, int output, int e
         } else if (word == "--help" || word == "-h") {
             return Print(streams, Help());
         } else if (word == "--version") {
-            return Print(streams, Version);
+            return argc == 2 ? Print(streams, Version) : UsageError(streams, "--version takes nothing else");
         } else if (const OptionRow* option = FindOption(word)) {
             options.push_back(option);
         } else {

@@ -18,13 +18,15 @@ constexpr std::size_t AnyNumber = SIZE_MAX;
 
 const Command Commands[] = {
     {"decode", "[--json] [CODE... | -]",
-     "Each CODE, or with none (or -) each line of standard input, is 1 to 8\n"
-     "         hexadecimal digits, optionally as 0x... or ...h, with blanks around; or a\n"
-     "         64-bit register as debuggers print it (16 digits, optionally with a backtick\n"
-     "         in the middle) whose upper 32 bits are zero. A line holds at most 256\n"
-     "         characters. One line a code, tab-separated: code, device type, function,\n"
-     "         access, method, the Common (vendor device type) and Custom (vendor\n"
-     "         function) bits, and names= the code's known names (- if none).\n",
+     "Each CODE, or with none (or -) each line of standard input, is hexadecimal\n"
+     "         (2D1400, 0x2D1400, 02D1400h; up to 16 digits with leading zeros, as a\n"
+     "         debugger prints a 64-bit register, optionally with a backtick in the\n"
+     "         middle), decimal after 0n (0n2954240), or a known name, with blanks around;\n"
+     "         its value must fit in 32 bits. A line holds at most 256 characters.\n"
+     "         Standard input may be UTF-8, or UTF-16 with its byte-order mark. One line a\n"
+     "         code, tab-separated: code, device type, function, access, method, the\n"
+     "         Common (vendor device type) and Custom (vendor function) bits, and names=\n"
+     "         the code's known names (- if none).\n",
      0, AnyNumber, "", JsonOption, RunDecode},
     {"encode", "[--json] DEVICE FUNCTION METHOD ACCESS | CTL_CODE(...)",
      "Builds a code as CTL_CODE(DEVICE, FUNCTION, METHOD, ACCESS) does, from the four\n"
@@ -40,10 +42,11 @@ const Command Commands[] = {
      "         in code order. Any case; a pattern matches anywhere in a name, or with * or\n"
      "         ? it is a glob over the whole name.\n",
      1, AnyNumber, "one or more patterns", JsonOption, RunFind},
-    {"explain", "CODE...",
-     "Draws each CODE's 32 bits, its fields with their values and names, and its\n"
-     "         known names.\n",
-     1, AnyNumber, "one or more codes", 0, RunExplain},
+    {"explain", "[--json] CODE... | -",
+     "Draws each CODE's 32 bits (each line of standard input's, for -), its fields\n"
+     "         with their values and names, and its known names with their headers; with\n"
+     "         --json, decode's JSON line for each instead.\n",
+     1, AnyNumber, "one or more codes", JsonOption, RunExplain},
 };
 const std::size_t CommandCount = std::size(Commands);
 

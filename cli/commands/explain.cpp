@@ -120,6 +120,10 @@ bool g_Explained;
 
 void RunExplain(Context& context, const Words& codes)
 {
+    if (HasOption(context, JsonOption)) {
+        ForEachCode(context, codes, WriteDecodeLine);
+        return;
+    }
     g_Explained = false;
     ForEachCode(context, codes, [](Context& explained, std::uint32_t code) {
         WriteOutput(explained.streams, (g_Explained ? "\n" : "") + Explanation(code));

@@ -59,6 +59,12 @@ bool Matches(std::string_view pattern, std::string_view name)
 
 void RunFind(Context& context, const Words& patterns)
 {
+    for (std::string_view pattern : patterns) {
+        if (pattern.empty()) {  // as an unset shell variable gives: it would match every name
+            context.usageProblem = "takes patterns that are not empty (\"*\" matches every name)";
+            return;
+        }
+    }
     std::vector<bool> matched(patterns.size());
     const KnownCode* lastShown = nullptr;
     for (const KnownCode* known = KnownCodes; known != KnownCodes + KnownCodeCount; ++known) {

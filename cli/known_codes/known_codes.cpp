@@ -7,7 +7,7 @@
 #include <iterator>
 
 constexpr KnownCode KnownCodes[] = {
-#define KNOWN_CODE(name, code, header, unit) {code, #name, sizeof #name - 1, header},
+#define KNOWN_CODE(name, code, header, unit) {code, #name, sizeof #name - 1, header, sizeof header - 1},
 #include "known_codes.inc"
 #undef KNOWN_CODE
 };
@@ -16,14 +16,15 @@ const std::size_t KnownCodeCount = std::size(KnownCodes);
 
 namespace {
 
-// The longest list of one code's names as JSON writes it: each name quoted, with a comma.
+// The longest list of one code's names and headers as JSON writes them: each quoted, with
+// a comma.
 constexpr std::size_t LongestNamesList()
 {
     std::size_t longest = 0;
     for (std::size_t first = 0, last = 0; first < std::size(KnownCodes); first = last) {
         std::size_t length = 0;
         for (last = first; last < std::size(KnownCodes) && KnownCodes[last].code == KnownCodes[first].code; ++last) {
-            length += KnownCodes[last].length + 3;
+            length += KnownCodes[last].length + 3 + KnownCodes[last].headerLength + 3;
         }
         longest = std::max(longest, length);
     }
@@ -117,6 +118,17 @@ constexpr bool EveryNameFitsItsCopy()
 
 static_assert(EveryNameFitsItsCopy(), "a name is copied NameCopyLength bytes at once, so none may be longer");
 
+// Each known name's header in room of its own, copied whole.
+constexpr auto HeaderTexts = [] {
+    std::array<std::array<char, HeaderCopyLength>, std::size(KnownCodes)> headers{};
+    for (std::size_t i = 0; i < std::size(KnownCodes); ++i) {
+        for (std::size_t c = 0; c < KnownCodes[i].headerLength; ++c) {
+            headers[i][c] = KnownCodes[i].header[c];  // fails to compile for a header that does not fit
+        }
+    }
+    return headers;
+}();
+
 // The names hashed for a lookup by name, as a code is looked up: FNV-1a over the upper-case
 // characters, so that a name in any case finds its slot.
 constexpr std::uint32_t NameSlotCount = 2048;
@@ -161,6 +173,11 @@ const KnownCode* FindKnownName(std::string_view name)
             return &known;
         }
     }
+}
+
+const char* CopyableHeader(const KnownCode& known)
+{
+    return HeaderTexts[static_cast<std::size_t>(&known - KnownCodes)].data();
 }
 
 const char* CopyableName(const KnownCode& known)

@@ -10,6 +10,7 @@ struct KnownCode {
     const char* name;
     std::size_t length;
     const char* header;
+    std::size_t headerLength;
 };
 
 // In code order, the names of one code in name order.
@@ -32,5 +33,9 @@ const KnownCode* FindKnownName(std::string_view name);
 constexpr std::size_t NameCopyLength = 64;
 const char* CopyableName(const KnownCode& known);
 
-// Room enough for the names of any one code in either output form.
-constexpr std::size_t NamesCapacity = 256;
+// A known name's header followed by room, as CopyableName's name is.
+constexpr std::size_t HeaderCopyLength = 32;
+const char* CopyableHeader(const KnownCode& known);
+
+// Room enough for the names of any one code, with their headers, in either output form.
+constexpr std::size_t NamesCapacity = 384;

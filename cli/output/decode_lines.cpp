@@ -128,6 +128,21 @@ char* AppendNames(char* out, KnownNames names, bool quoted)
     return out;
 }
 
+// The header of each name, in the names' order, quoted and joined by commas.
+char* AppendHeaders(char* out, KnownNames names)
+{
+    for (const KnownCode* known = names.first; known != names.last; ++known) {
+        if (known != names.first) {
+            *out++ = ',';
+        }
+        *out++ = '"';
+        std::memcpy(out, CopyableHeader(*known), HeaderCopyLength);
+        out += known->headerLength;
+        *out++ = '"';
+    }
+    return out;
+}
+
 }  // namespace
 
 std::size_t FormatDecodeTextLine(std::uint32_t code, char* line)
@@ -191,7 +206,10 @@ std::size_t FormatDecodeJsonLine(std::uint32_t code, char* line)
     } else {
         out = AppendText(out, R"(,"custom":false,"names":[)");
     }
-    out = AppendNames(out, FindKnownNames(code), true);
+    const KnownNames names = FindKnownNames(code);
+    out = AppendNames(out, names, true);
+    out = AppendText(out, R"(],"headers":[)");
+    out = AppendHeaders(out, names);
     out = AppendText(out, "]}\n");
     return static_cast<std::size_t>(out - line);
 }

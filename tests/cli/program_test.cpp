@@ -80,12 +80,25 @@ TEST(RunIoctlCode, PrintsItsHelpFromTheCommandTable)
     EXPECT_NE(help.find("\nExit status: 0; 1 "), std::string::npos);
 }
 
-TEST(RunIoctlCode, RefusesAnOptionItsCommandDoesNotTake)
+TEST(RunIoctlCode, RefusesAnOptionItsCommandDoesNotTakeAndWordsItsOptionsDoNotTake)
 {
-    const CommandRun run = RunWith({"explain", "--json", "1"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.errors.find("ioctl-code: explain does not take the option \"--json\"\n"), 0U) << run.errors;
-    EXPECT_TRUE(run.output.empty());
+    const struct {
+        int line;
+        std::vector<const char*> arguments;
+        const char* message;
+    } cases[] = {
+        {__LINE__, {"--version", "extra"}, "--version takes nothing else"},
+        {__LINE__, {"decode", "--version"}, "--version takes nothing else"},
+        {__LINE__, {"find", ""}, "find takes patterns that are not empty"},
+        {__LINE__, {"find", "DISK", ""}, "find takes patterns that are not empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case at line " << c.line);
+        const CommandRun run = RunWith(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.errors.find(std::string("ioctl-code: ") + c.message), 0U) << run.errors;
+        EXPECT_TRUE(run.output.empty());
+    }
 }
 
 TEST(RunIoctlCode, PrintsItsVersion)
