@@ -66,7 +66,7 @@ struct MachineName {
 // The machines a PE file names most often besides x86 and x64.
 constexpr MachineName OtherMachines[] = {
     {0xAA64, "for another machine (ARM64)"},   {0x01C0, "for another machine (ARM)"},
-    {0x01C2, "for another machine (ARM Thumb)"}, {0x01C4, "for another machine (ARM Thumb-2)"},
+    {0x01C2, "for another machine (ARM)"}, {0x01C4, "for another machine (ARM)"},
     {0x0200, "for another machine (Itanium)"}, {0x5064, "for another machine (RISC-V 64)"},
     {0x0EBC, "for another machine (EFI byte code)"},
 };
