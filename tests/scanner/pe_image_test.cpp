@@ -556,6 +556,7 @@ TEST_F(SparseFile, LoadsWithoutReadingTheHole)
     if (sizeof(std::size_t) < 8) {
         GTEST_SKIP() << "a 32-bit process cannot map 5 GiB";
     }
+    const auto size = static_cast<std::size_t>(SparseSize);
 #ifdef _WIN32
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -571,26 +572,25 @@ TEST_F(SparseFile, LoadsWithoutReadingTheHole)
 #else
     const int file = open(path.c_str(), O_RDONLY);
     ASSERT_GE(file, 0);
-    void* view = mmap(nullptr, SparseSize, PROT_READ, MAP_PRIVATE, file, 0);
+    void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
     ASSERT_NE(view, MAP_FAILED);
 #endif
     PeImage image{};
     PeError error{};
-    const bool ok = LoadPeImage(static_cast<const std::uint8_t*>(view), SparseSize, image, error);
+    const bool ok = LoadPeImage(static_cast<const std::uint8_t*>(view), size, image, error);
     EXPECT_TRUE(ok) << error.reason;
     EXPECT_EQ(image.imports.size(), 2U);
 #ifndef _WIN32
     // Pages the loader touched are resident; a read of the hole would make thousands so.
     constexpr std::size_t Page = 4096;
-    constexpr std::size_t Pages = SparseSize / Page;
-    std::vector<unsigned char> resident(Pages);
-    ASSERT_EQ(mincore(view, SparseSize, resident.data()), 0);
+    std::vector<unsigned char> resident(size / Page);
+    ASSERT_EQ(mincore(view, size, resident.data()), 0);
     std::size_t count = 0;
     for (const unsigned char page : resident) {
         count += page & 1U;
     }
     EXPECT_LT(count, 64U);
-    munmap(view, SparseSize);
+    munmap(view, size);
     close(file);
 #else
     UnmapViewOfFile(view);
