@@ -1,0 +1,141 @@
+#include "analysis/value.h"
+
+#include <algorithm>
+
+namespace {
+
+// Enough for the locals and spilled arguments of a dispatch routine at -O0; beyond it the
+// walk forgets the deepest slots rather than grow without bound.
+constexpr std::size_t MaxStackSlots = 96;
+
+bool SameForm(const CodeForm& a, const CodeForm& b)
+{
+    return a.add == b.add && a.mask == b.mask && a.shift == b.shift && a.bounded == b.bounded &&
+           (!a.bounded || (a.bound == b.bound && a.defaultRva == b.defaultRva && a.boundSite == b.boundSite));
+}
+
+bool IsCodeKind(ValueKind kind)
+{
+    return kind == ValueKind::Code || kind == ValueKind::Bounded || kind == ValueKind::IndexEntry ||
+           kind == ValueKind::TableEntry;
+}
+
+Value JoinValue(const Value& a, const Value& b)
+{
+    if (SameValue(a, b)) {
+        return a;
+    }
+    const bool driverA = a.kind == ValueKind::DriverObject || a.kind == ValueKind::DriverSlots;
+    const bool driverB = b.kind == ValueKind::DriverObject || b.kind == ValueKind::DriverSlots;
+    if (driverA && driverB) {
+        Value slots;
+        slots.kind = ValueKind::DriverSlots;
+        return slots;
+    }
+    if (a.kind == b.kind && (a.kind == ValueKind::Code || a.kind == ValueKind::Bounded) && a.form.add == b.form.add &&
+        a.form.mask == b.form.mask && a.form.shift == b.form.shift) {
+        Value joined = a;
+        joined.form.bounded = a.form.bounded && b.form.bounded;
+        joined.form.bound = std::max(a.form.bound, b.form.bound);
+        if (a.form.defaultRva != b.form.defaultRva) {
+            joined.form.defaultRva = 0;
+        }
+        return joined;
+    }
+    return Value{};
+}
+
+}  // namespace
+
+bool SameValue(const Value& a, const Value& b)
+{
+    if (a.kind != b.kind || a.number != b.number) {
+        return false;
+    }
+    if (a.kind == ValueKind::Constant) {
+        return true;
+    }
+    if (!IsCodeKind(a.kind)) {
+        return true;
+    }
+    return SameForm(a.form, b.form) && a.table == b.table && a.indexTable == b.indexTable &&
+           a.entrySize == b.entrySize && a.entryStride == b.entryStride && a.fromCode == b.fromCode &&
+           a.entrySigned == b.entrySigned && a.entryAddsBase == b.entryAddsBase &&
+           a.entryBase == b.entryBase;
+}
+
+const Value* FindSlot(const State& state, std::int64_t offset)
+{
+    const auto it = std::lower_bound(state.slots.begin(), state.slots.end(), offset,
+                                     [](const StackSlot& slot, std::int64_t key) { return slot.offset < key; });
+    return it != state.slots.end() && it->offset == offset ? &it->value : nullptr;
+}
+
+void StoreSlot(State& state, std::int64_t offset, const Value& value)
+{
+    auto it = std::lower_bound(state.slots.begin(), state.slots.end(), offset,
+                               [](const StackSlot& slot, std::int64_t key) { return slot.offset < key; });
+    if (it != state.slots.end() && it->offset == offset) {
+        it->value = value;
+        return;
+    }
+    if (value.kind == ValueKind::Unknown) {
+        return;
+    }
+    if (state.slots.size() >= MaxStackSlots) {
+        state.slots.erase(state.slots.begin());
+        it = std::lower_bound(state.slots.begin(), state.slots.end(), offset,
+                              [](const StackSlot& slot, std::int64_t key) { return slot.offset < key; });
+    }
+    state.slots.insert(it, StackSlot{offset, value});
+}
+
+bool JoinState(State& existing, const State& incoming)
+{
+    bool changed = false;
+    for (std::uint8_t r = 0; r < RegisterCount; ++r) {
+        const Value joined = JoinValue(existing.regs[r], incoming.regs[r]);
+        if (!SameValue(joined, existing.regs[r])) {
+            existing.regs[r] = joined;
+            changed = true;
+        }
+    }
+    std::vector<StackSlot> kept;
+    kept.reserve(existing.slots.size());
+    for (const StackSlot& slot : existing.slots) {
+        const Value* other = FindSlot(incoming, slot.offset);
+        const Value joined = other != nullptr ? JoinValue(slot.value, *other) : Value{};
+        if (!SameValue(joined, slot.value)) {
+            changed = true;
+        }
+        if (joined.kind != ValueKind::Unknown) {
+            kept.push_back(StackSlot{slot.offset, joined});
+        }
+    }
+    existing.slots = std::move(kept);
+    const FlagsState& a = existing.flags;
+    const FlagsState& b = incoming.flags;
+    if (a.valid && !(b.valid && a.site == b.site && a.constant == b.constant && SameValue(a.value, b.value))) {
+        existing.flags = FlagsState{};
+        changed = true;
+    }
+    if (incoming.treeSeen && !existing.treeSeen) {
+        existing.treeSeen = true;
+        changed = true;
+    }
+    if (existing.pushedSinceCall != incoming.pushedSinceCall) {
+        existing.pushedSinceCall = std::max(existing.pushedSinceCall, incoming.pushedSinceCall);
+    }
+    return changed;
+}
+
+bool InvertForm(const CodeForm& form, std::uint32_t value, std::uint32_t& code, std::uint32_t& mask)
+{
+    const std::uint32_t shifted = value - form.add;
+    if ((shifted & ~form.mask) != 0) {
+        return false;
+    }
+    code = shifted << form.shift;
+    mask = form.mask << form.shift;
+    return true;
+}
