@@ -119,8 +119,8 @@ bool JoinState(State& existing, const State& incoming)
         existing.flags = FlagsState{};
         changed = true;
     }
-    if (incoming.treeSeen && !existing.treeSeen) {
-        existing.treeSeen = true;
+    if (existing.rangeSite == 0 && incoming.rangeSite != 0) {
+        existing.rangeSite = incoming.rangeSite;
         changed = true;
     }
     if (existing.pushedSinceCall != incoming.pushedSinceCall) {
