@@ -71,14 +71,20 @@ const Value* FindSlot(const State& state, std::int64_t offset)
     return it != state.slots.end() && it->offset == offset ? &it->value : nullptr;
 }
 
-void StoreSlot(State& state, std::int64_t offset, const Value& value)
+void KillSlots(State& state, std::int64_t offset, std::int64_t size)
 {
+    state.slots.erase(std::remove_if(state.slots.begin(), state.slots.end(),
+                                     [&](const StackSlot& slot) {
+                                         return slot.offset < offset + size && slot.offset + slot.size > offset;
+                                     }),
+                      state.slots.end());
+}
+
+void StoreSlot(State& state, std::int64_t offset, std::uint8_t size, const Value& value)
+{
+    KillSlots(state, offset, size);
     auto it = std::lower_bound(state.slots.begin(), state.slots.end(), offset,
                                [](const StackSlot& slot, std::int64_t key) { return slot.offset < key; });
-    if (it != state.slots.end() && it->offset == offset) {
-        it->value = value;
-        return;
-    }
     if (value.kind == ValueKind::Unknown) {
         return;
     }
@@ -87,7 +93,7 @@ void StoreSlot(State& state, std::int64_t offset, const Value& value)
         it = std::lower_bound(state.slots.begin(), state.slots.end(), offset,
                               [](const StackSlot& slot, std::int64_t key) { return slot.offset < key; });
     }
-    state.slots.insert(it, StackSlot{offset, value});
+    state.slots.insert(it, StackSlot{offset, size, value});
 }
 
 bool JoinState(State& existing, const State& incoming)
@@ -109,7 +115,7 @@ bool JoinState(State& existing, const State& incoming)
             changed = true;
         }
         if (joined.kind != ValueKind::Unknown) {
-            kept.push_back(StackSlot{slot.offset, joined});
+            kept.push_back(StackSlot{slot.offset, slot.size, joined});
         }
     }
     existing.slots = std::move(kept);
