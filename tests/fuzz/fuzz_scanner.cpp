@@ -1,7 +1,10 @@
 // Fuzz target: any bytes either load as an image whose every part lies inside them, or are
-// refused with a reason and an offset inside them; never a read outside the bytes.
+// refused with a reason and an offset inside them; never a read outside the bytes. A loaded
+// image is scanned, within the default limits, into findings in their documented order.
 #include "pe/pe_image.h"
+#include "scan.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +68,21 @@ void CheckImage(const PeImage& image, const std::uint8_t* data, std::size_t size
     g_touched = sum;
 }
 
+void CheckScan(const ScanResult& result)
+{
+    for (std::size_t i = 0; i < result.findings.size(); ++i) {
+        const ScanFinding& finding = result.findings[i];
+        Require((finding.code & ~finding.mask) == 0, "a code with free bits set");
+        Require(std::is_sorted(finding.sites.begin(), finding.sites.end()), "sites out of order");
+        if (i > 0) {
+            const ScanFinding& before = result.findings[i - 1];
+            Require(before.code < finding.code || (before.code == finding.code && before.use <= finding.use),
+                    "findings out of order");
+        }
+    }
+    Require(result.findings.empty() || result.nothingFound.empty(), "findings and a reason for none");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -77,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     CheckImage(image, data, size);
+    CheckScan(ScanImage(image));
     return 0;
 }
