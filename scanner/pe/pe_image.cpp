@@ -19,19 +19,19 @@ namespace {
 constexpr std::uint16_t DosSignature = 0x5A4D;  // "MZ", IMAGE_DOS_SIGNATURE
 constexpr std::size_t DosHeaderSize = 0x40;
 constexpr std::size_t NewHeaderOffsetField = 0x3C;  // e_lfanew
-constexpr std::uint32_t PeSignature = 0x00004550;  // "PE\0\0"
+constexpr std::uint32_t PeSignature = 0x00004550;   // "PE\0\0"
 constexpr std::size_t CoffHeaderSize = 20;
 constexpr std::uint16_t MachineI386 = 0x014C;
 constexpr std::uint16_t MachineAmd64 = 0x8664;
 constexpr std::uint16_t Pe32Magic = 0x010B;
 constexpr std::uint16_t Pe32PlusMagic = 0x020B;
-constexpr std::size_t Pe32DirectoriesOffset = 96;      // optional header up to DataDirectory
+constexpr std::size_t Pe32DirectoriesOffset = 96;  // optional header up to DataDirectory
 constexpr std::size_t Pe32PlusDirectoriesOffset = 112;
 constexpr std::size_t SectionHeaderSize = 40;
 // "Note that the Windows loader limits the number of sections to 96."
 constexpr std::uint16_t MaxSections = 96;
 constexpr std::uint32_t MaxDirectories = 16;
-constexpr std::uint32_t ScnCntCode = 0x00000020;    // IMAGE_SCN_CNT_CODE
+constexpr std::uint32_t ScnCntCode = 0x00000020;     // IMAGE_SCN_CNT_CODE
 constexpr std::uint32_t ScnMemExecute = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
 
 enum Directory : std::uint32_t {
@@ -42,14 +42,14 @@ enum Directory : std::uint32_t {
     DelayImportDirectory = 13,
 };
 
-constexpr std::size_t ImportDescriptorSize = 20;       // IMAGE_IMPORT_DESCRIPTOR
-constexpr std::size_t DelayDescriptorSize = 32;        // IMAGE_DELAYLOAD_DESCRIPTOR
-constexpr std::uint32_t DelayAttributesRvaBased = 1;   // otherwise the fields are addresses
-constexpr std::size_t ExportDirectorySize = 40;        // IMAGE_EXPORT_DIRECTORY
-constexpr std::size_t RuntimeFunctionSize = 12;        // RUNTIME_FUNCTION
-constexpr std::uint16_t RelocationHighLow = 3;         // IMAGE_REL_BASED_HIGHLOW
-constexpr std::uint16_t RelocationHighAdjust = 4;      // IMAGE_REL_BASED_HIGHADJ, takes two slots
-constexpr std::uint16_t RelocationDir64 = 10;          // IMAGE_REL_BASED_DIR64
+constexpr std::size_t ImportDescriptorSize = 20;      // IMAGE_IMPORT_DESCRIPTOR
+constexpr std::size_t DelayDescriptorSize = 32;       // IMAGE_DELAYLOAD_DESCRIPTOR
+constexpr std::uint32_t DelayAttributesRvaBased = 1;  // otherwise the fields are addresses
+constexpr std::size_t ExportDirectorySize = 40;       // IMAGE_EXPORT_DIRECTORY
+constexpr std::size_t RuntimeFunctionSize = 12;       // RUNTIME_FUNCTION
+constexpr std::uint16_t RelocationHighLow = 3;        // IMAGE_REL_BASED_HIGHLOW
+constexpr std::uint16_t RelocationHighAdjust = 4;     // IMAGE_REL_BASED_HIGHADJ, takes two slots
+constexpr std::uint16_t RelocationDir64 = 10;         // IMAGE_REL_BASED_DIR64
 
 // Caps far above anything a linker writes, so that a hostile count costs bounded time.
 constexpr std::size_t MaxImportDescriptors = 4096;
@@ -65,9 +65,9 @@ struct MachineName {
 };
 // The machines a PE file names most often besides x86 and x64.
 constexpr MachineName OtherMachines[] = {
-    {0xAA64, "for another machine (ARM64)"},   {0x01C0, "for another machine (ARM)"},
-    {0x01C2, "for another machine (ARM)"}, {0x01C4, "for another machine (ARM)"},
-    {0x0200, "for another machine (Itanium)"}, {0x5064, "for another machine (RISC-V 64)"},
+    {0xAA64, "for another machine (ARM64)"},         {0x01C0, "for another machine (ARM)"},
+    {0x01C2, "for another machine (ARM)"},           {0x01C4, "for another machine (ARM)"},
+    {0x0200, "for another machine (Itanium)"},       {0x5064, "for another machine (RISC-V 64)"},
     {0x0EBC, "for another machine (EFI byte code)"},
 };
 
@@ -228,8 +228,7 @@ bool ReadHeaders(const std::uint8_t* bytes, std::size_t size, PeImage& image, He
     return true;
 }
 
-bool ReadSections(const std::uint8_t* bytes, std::size_t size, const Headers& headers, PeImage& image,
-                  PeError& error)
+bool ReadSections(const std::uint8_t* bytes, std::size_t size, const Headers& headers, PeImage& image, PeError& error)
 {
     const std::uint64_t table = headers.optionalOffset + headers.optionalSize;
     if (size - table < std::uint64_t{headers.sectionCount} * SectionHeaderSize) {
@@ -318,6 +317,38 @@ bool IsZero(const std::uint8_t* bytes, std::size_t count)
     return std::all_of(bytes, bytes + count, [](std::uint8_t byte) { return byte == 0; });
 }
 
+// One entry of an import lookup table, 4 or 8 bytes wide as the image is.
+bool ReadThunk(const PeImage& image, std::uint32_t rva, std::uint64_t& thunk)
+{
+    if (image.machine == PeMachine::X64) {
+        return PeReadU64(image, rva, thunk);
+    }
+    std::uint32_t narrow = 0;
+    const bool read = PeReadU32(image, rva, narrow);
+    thunk = narrow;
+    return read;
+}
+
+// The hint and name that a lookup table entry without the ordinal flag points at.
+bool ReadHintName(const PeImage& image, std::uint64_t thunk, PeImport& import, std::uint64_t descriptorOffset,
+                  PeError& error)
+{
+    if (thunk > 0x7FFFFFFFU) {
+        return Fail(error, "import name address out of range", descriptorOffset);
+    }
+    const auto rva = static_cast<std::uint32_t>(thunk);
+    std::size_t available = 0;
+    const std::uint8_t* hint = PeBytesAt(image, rva, available);
+    if (hint == nullptr || available < 2) {
+        return Fail(error, "import name outside every section", descriptorOffset);
+    }
+    ReadU16(hint, available, 0, import.ordinal);
+    if (!ReadName(image, rva + 2, import.name)) {
+        return Fail(error, "import name without a terminator", FileOffsetOf(image, rva));
+    }
+    return true;
+}
+
 // One descriptor's names: the lookup table at lookupRva, the slots at iatRva.
 bool ReadThunks(PeImage& image, const std::string& dll, std::uint32_t lookupRva, std::uint32_t iatRva,
                 std::uint64_t descriptorOffset, PeError& error)
@@ -332,14 +363,8 @@ bool ReadThunks(PeImage& image, const std::string& dll, std::uint32_t lookupRva,
             return Fail(error, "import thunks past the end of the address space", descriptorOffset);
         }
         std::uint64_t thunk = 0;
-        std::uint32_t narrow = 0;
-        const bool read = wide ? PeReadU64(image, static_cast<std::uint32_t>(thunkRva), thunk)
-                               : PeReadU32(image, static_cast<std::uint32_t>(thunkRva), narrow);
-        if (!read) {
+        if (!ReadThunk(image, static_cast<std::uint32_t>(thunkRva), thunk)) {
             return Fail(error, "import thunks without a terminator", descriptorOffset);
-        }
-        if (!wide) {
-            thunk = narrow;
         }
         if (thunk == 0) {
             return true;
@@ -350,21 +375,8 @@ bool ReadThunks(PeImage& image, const std::string& dll, std::uint32_t lookupRva,
         PeImport import{dll, {}, 0, static_cast<std::uint32_t>(slotRva)};
         if ((thunk & ordinalFlag) != 0) {
             import.ordinal = static_cast<std::uint16_t>(thunk & 0xFFFFU);
-        } else {
-            if (thunk > 0x7FFFFFFFU) {
-                return Fail(error, "import name address out of range", descriptorOffset);
-            }
-            std::uint16_t hint = 0;
-            std::size_t available = 0;
-            const std::uint8_t* hintAt = PeBytesAt(image, static_cast<std::uint32_t>(thunk), available);
-            if (hintAt == nullptr || available < 2) {
-                return Fail(error, "import name outside every section", descriptorOffset);
-            }
-            ReadU16(hintAt, available, 0, hint);
-            import.ordinal = hint;
-            if (!ReadName(image, static_cast<std::uint32_t>(thunk + 2), import.name)) {
-                return Fail(error, "import name without a terminator", FileOffsetOf(image, static_cast<std::uint32_t>(thunk)));
-            }
+        } else if (!ReadHintName(image, thunk, import, descriptorOffset, error)) {
+            return false;
         }
         image.imports.push_back(std::move(import));
     }
@@ -474,7 +486,7 @@ bool ReadExports(PeImage& image, const Headers& headers, PeError& error)
     if (at == nullptr) {
         return false;
     }
-    const std::uint64_t offset = static_cast<std::uint64_t>(at - image.bytes);
+    const auto offset = static_cast<std::uint64_t>(at - image.bytes);
     std::uint32_t functionCount = 0;
     std::uint32_t nameCount = 0;
     std::uint32_t functions = 0;
@@ -578,7 +590,7 @@ bool ReadRelocations(PeImage& image, const Headers& headers, PeError& error)
     if (at == nullptr) {
         return false;
     }
-    const std::uint64_t directoryOffset = static_cast<std::uint64_t>(at - image.bytes);
+    const auto directoryOffset = static_cast<std::uint64_t>(at - image.bytes);
     std::size_t position = 0;
     // Each block is at least 8 bytes, so the loop ends after size / 8 blocks.
     while (entry.size - position >= 8) {
@@ -635,10 +647,9 @@ bool LoadPeImage(const std::uint8_t* bytes, std::size_t size, PeImage& image, Pe
 const PeSection* PeSectionAt(const PeImage& image, std::uint32_t rva)
 {
     // Sections are in ascending order of address (checked on loading).
-    const auto after = std::upper_bound(image.sections.begin(), image.sections.end(), rva,
-                                        [](std::uint32_t value, const PeSection& section) {
-                                            return value < section.virtualAddress;
-                                        });
+    const auto after =
+        std::upper_bound(image.sections.begin(), image.sections.end(), rva,
+                         [](std::uint32_t value, const PeSection& section) { return value < section.virtualAddress; });
     if (after == image.sections.begin()) {
         return nullptr;
     }

@@ -49,6 +49,7 @@ constexpr std::uint32_t ExportOrdinalsAt = 0x198;
 constexpr std::uint32_t ExportNameAt = 0x1A0;
 constexpr std::uint32_t ExceptionAt = 0x200;
 constexpr std::uint32_t RelocationsAt = 0x240;
+constexpr std::uint32_t SpareAt = 0x300;  // free for the damaged tables of a case
 
 void Put16(Bytes& bytes, std::size_t at, std::uint32_t value)
 {
@@ -337,11 +338,10 @@ struct HostileCase {
 // descriptor before the section ends.
 void FillDescriptorsToTheEnd(Bytes& bytes)
 {
-    constexpr std::uint32_t from = 0x300;
-    for (std::uint32_t at = from; at + 20 <= RdataSize; at += 20) {
+    for (std::uint32_t at = SpareAt; at + 20 <= RdataSize; at += 20) {
         std::memcpy(&bytes.at(Rdata(at)), &bytes.at(Rdata(ImportsAt)), 20);
     }
-    Put32(bytes, DirectoryEntry(bytes, 1), RdataAt(from));
+    Put32(bytes, DirectoryEntry(bytes, 1), RdataAt(SpareAt));
 }
 
 // A hint and name whose text runs to the last byte of .rdata without its terminator.
@@ -369,8 +369,7 @@ std::vector<HostileCase> HostileCases()
         {__LINE__, "no PE signature", [](Bytes& b) { PutText(b, NewHeader, "NE"); }, "not a PE image",
          fixed(NewHeader)},
         {__LINE__, "ARM64", [](Bytes& b) { Put16(b, Coff, 0xAA64); }, "for another machine (ARM64)", fixed(Coff)},
-        {__LINE__, "ARM Thumb-2", [](Bytes& b) { Put16(b, Coff, 0x01C4); }, "for another machine (ARM)",
-         fixed(Coff)},
+        {__LINE__, "ARM Thumb-2", [](Bytes& b) { Put16(b, Coff, 0x01C4); }, "for another machine (ARM)", fixed(Coff)},
         {__LINE__, "an unknown machine", [](Bytes& b) { Put16(b, Coff, 0x1234); },
          "for another machine (not x86 or x64)", fixed(Coff)},
         {__LINE__, "65,535 sections", [](Bytes& b) { Put16(b, Coff + 2, 0xFFFF); },
@@ -395,16 +394,14 @@ std::vector<HostileCase> HostileCases()
          "optional header too small", fixed(Coff + 16)},
         {__LINE__, "section data past the end", [](Bytes& b) { Put32(b, SectionHeader(b, 1) + 16, 0x10000); },
          "section data past the end of the file", section(1, 16)},
-        {__LINE__, "section data offset past the end",
-         [](Bytes& b) { Put32(b, SectionHeader(b, 1) + 20, 0xFFFFFFFF); }, "section data past the end of the file",
-         section(1, 16)},
+        {__LINE__, "section data offset past the end", [](Bytes& b) { Put32(b, SectionHeader(b, 1) + 20, 0xFFFFFFFF); },
+         "section data past the end of the file", section(1, 16)},
         {__LINE__, "section past 4 GiB", [](Bytes& b) { Put32(b, SectionHeader(b, 1) + 8, 0xFFFFF000); },
          "section past the end of the address space", section(1, 8)},
         {__LINE__, "sections overlap", [](Bytes& b) { Put32(b, SectionHeader(b, 1) + 12, TextRva + 0x80); },
          "sections overlap or are out of order", section(1, 12)},
-        {__LINE__, "import directory outside every section",
-         [](Bytes& b) { Put32(b, DirectoryEntry(b, 1), 0x9000); }, "import directory outside every section",
-         directory(1)},
+        {__LINE__, "import directory outside every section", [](Bytes& b) { Put32(b, DirectoryEntry(b, 1), 0x9000); },
+         "import directory outside every section", directory(1)},
         {__LINE__, "import directory in the zero-filled tail of a section",
          [](Bytes& b) {
              Put32(b, SectionHeader(b, 1) + 8, 0x800);
@@ -412,7 +409,7 @@ std::vector<HostileCase> HostileCases()
          },
          "import directory outside every section", directory(1)},
         {__LINE__, "import descriptors without their null terminator", FillDescriptorsToTheEnd,
-         "import descriptors without a terminator", fixed(Rdata(0x300 + 12 * 20))},
+         "import descriptors without a terminator", fixed(Rdata(SpareAt + 12 * 20))},
         {__LINE__, "import library name without terminator",
          [](Bytes& b) {
              std::memset(&b.at(Rdata(RdataSize - 8)), 'K', 8);
@@ -420,19 +417,17 @@ std::vector<HostileCase> HostileCases()
          },
          "import library name outside its section or without a terminator", fixed(Rdata(ImportsAt) + 12)},
         {__LINE__, "import name without terminator at the end of the section",
-         [](Bytes& b) { NameToTheEnd(b, LookupAt); }, "import name without a terminator",
-         fixed(Rdata(RdataSize - 16))},
+         [](Bytes& b) { NameToTheEnd(b, LookupAt); }, "import name without a terminator", fixed(Rdata(RdataSize - 16))},
         {__LINE__, "import name outside every section", [](Bytes& b) { Put32(b, Rdata(LookupAt), 0x9000); },
          "import name outside every section", fixed(Rdata(ImportsAt))},
         {__LINE__, "import thunks without terminator",
          [](Bytes& b) {
-             std::memset(&b.at(Rdata(0x300)), 0xFF, 0x100);
-             Put32(b, Rdata(ImportsAt), RdataAt(0x300));
+             std::memset(&b.at(Rdata(SpareAt)), 0xFF, RdataSize - SpareAt);
+             Put32(b, Rdata(ImportsAt), RdataAt(SpareAt));
          },
          "import thunks without a terminator", fixed(Rdata(ImportsAt))},
-        {__LINE__, "export directory outside every section",
-         [](Bytes& b) { Put32(b, DirectoryEntry(b, 0), 0x9000); }, "export directory outside every section",
-         directory(0)},
+        {__LINE__, "export directory outside every section", [](Bytes& b) { Put32(b, DirectoryEntry(b, 0), 0x9000); },
+         "export directory outside every section", directory(0)},
         {__LINE__, "four billion exports", [](Bytes& b) { Put32(b, Rdata(ExportsAt) + 20, 0xFFFFFFFF); },
          "too many exports", fixed(Rdata(ExportsAt) + 20)},
         {__LINE__, "export address table past its section",
@@ -482,7 +477,10 @@ TEST(LoadPeImage, DropsExceptionEntriesThatDescribeNoFunction)
         {__LINE__, "outside every section", 0x9000, 0x9010, {{TextRva, TextRva + 0x10}}},
         {__LINE__, "past the end of its section", TextRva + 0xF0, TextRva + 0x110, {{TextRva, TextRva + 0x10}}},
         {__LINE__, "inside the one before", TextRva + 0x08, TextRva + 0x0C, {{TextRva, TextRva + 0x10}}},
-        {__LINE__, "a good one, out of order", TextRva + 0x40, TextRva + 0x50,
+        {__LINE__,
+         "a good one, out of order",
+         TextRva + 0x40,
+         TextRva + 0x50,
          {{TextRva, TextRva + 0x10}, {TextRva + 0x40, TextRva + 0x50}}},
     };
     for (const FunctionCase& c : cases) {
