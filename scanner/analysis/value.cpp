@@ -10,14 +10,14 @@ constexpr std::size_t MaxStackSlots = 96;
 
 bool SameForm(const CodeForm& a, const CodeForm& b)
 {
-    return a.add == b.add && a.mask == b.mask && a.shift == b.shift && a.bounded == b.bounded &&
+    return a.add == b.add && a.mask == b.mask && a.shift == b.shift && a.rotate == b.rotate && a.bounded == b.bounded &&
            (!a.bounded || (a.bound == b.bound && a.defaultRva == b.defaultRva && a.boundSite == b.boundSite));
 }
 
 bool IsCodeKind(ValueKind kind)
 {
     return kind == ValueKind::Code || kind == ValueKind::Bounded || kind == ValueKind::IndexEntry ||
-           kind == ValueKind::TableEntry;
+           kind == ValueKind::TableEntry || kind == ValueKind::ScaledIndex;
 }
 
 Value JoinValue(const Value& a, const Value& b)
@@ -33,7 +33,7 @@ Value JoinValue(const Value& a, const Value& b)
         return slots;
     }
     if (a.kind == b.kind && (a.kind == ValueKind::Code || a.kind == ValueKind::Bounded) && a.form.add == b.form.add &&
-        a.form.mask == b.form.mask && a.form.shift == b.form.shift) {
+        a.form.mask == b.form.mask && a.form.shift == b.form.shift && a.form.rotate == b.form.rotate) {
         Value joined = a;
         joined.form.bounded = a.form.bounded && b.form.bounded;
         joined.form.bound = std::max(a.form.bound, b.form.bound);
@@ -61,7 +61,7 @@ bool SameValue(const Value& a, const Value& b)
     return SameForm(a.form, b.form) && a.table == b.table && a.indexTable == b.indexTable &&
            a.entrySize == b.entrySize && a.entryStride == b.entryStride && a.fromCode == b.fromCode &&
            a.entrySigned == b.entrySigned && a.entryAddsBase == b.entryAddsBase &&
-           a.entryBase == b.entryBase;
+           a.entryBase == b.entryBase && a.scaledKind == b.scaledKind;
 }
 
 const Value* FindSlot(const State& state, std::int64_t offset)
@@ -137,7 +137,9 @@ bool JoinState(State& existing, const State& incoming)
 
 bool InvertForm(const CodeForm& form, std::uint32_t value, std::uint32_t& code, std::uint32_t& mask)
 {
-    const std::uint32_t shifted = value - form.add;
+    const std::uint32_t unrotated =
+        form.rotate == 0 ? value : (value << form.rotate) | (value >> (32U - form.rotate));
+    const std::uint32_t shifted = unrotated - form.add;
     if ((shifted & ~form.mask) != 0) {
         return false;
     }

@@ -56,6 +56,10 @@ Mnemonic MnemonicOf(ZydisMnemonic mnemonic)
         return Mnemonic::Shr;
     case ZYDIS_MNEMONIC_SAR:
         return Mnemonic::Sar;
+    case ZYDIS_MNEMONIC_ROL:
+        return Mnemonic::Rol;
+    case ZYDIS_MNEMONIC_ROR:
+        return Mnemonic::Ror;
     case ZYDIS_MNEMONIC_CMP:
         return Mnemonic::Cmp;
     case ZYDIS_MNEMONIC_TEST:

@@ -24,6 +24,8 @@ enum class Mnemonic : std::uint8_t {
     Shl,
     Shr,
     Sar,
+    Rol,
+    Ror,
     Cmp,
     Test,
     Bt,
