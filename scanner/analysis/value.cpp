@@ -119,6 +119,18 @@ bool JoinState(State& existing, const State& incoming)
         }
     }
     existing.slots = std::move(kept);
+    if (!existing.vectors.empty()) {
+        const bool same = existing.vectors.size() == incoming.vectors.size() &&
+                          std::equal(existing.vectors.begin(), existing.vectors.end(), incoming.vectors.begin(),
+                                     [](const VectorValue& x, const VectorValue& y) {
+                                         return x.reg == y.reg && SameValue(x.low, y.low) &&
+                                                SameValue(x.high, y.high);
+                                     });
+        if (!same) {
+            existing.vectors.clear();
+            changed = true;
+        }
+    }
     const FlagsState& a = existing.flags;
     const FlagsState& b = incoming.flags;
     if (a.valid && !(b.valid && a.site == b.site && a.constant == b.constant && SameValue(a.value, b.value))) {

@@ -87,6 +87,15 @@ Mnemonic MnemonicOf(ZydisMnemonic mnemonic)
         return Mnemonic::Xchg;
     case ZYDIS_MNEMONIC_NOP:
         return Mnemonic::Nop;
+    case ZYDIS_MNEMONIC_MOVQ:
+        return Mnemonic::Movq;
+    case ZYDIS_MNEMONIC_PUNPCKLQDQ:
+        return Mnemonic::Punpcklqdq;
+    case ZYDIS_MNEMONIC_MOVUPS:
+    case ZYDIS_MNEMONIC_MOVAPS:
+    case ZYDIS_MNEMONIC_MOVDQU:
+    case ZYDIS_MNEMONIC_MOVDQA:
+        return Mnemonic::VectorMove;
     case ZYDIS_MNEMONIC_INT3:
     case ZYDIS_MNEMONIC_UD2:
     case ZYDIS_MNEMONIC_HLT:
@@ -196,6 +205,7 @@ void ReduceOperand(const PeImage& image, const ZydisDecodedInstruction& decoded,
 {
     operand = Operand{};
     operand.reg = RegisterNone;
+    operand.vector = RegisterNone;
     operand.base = RegisterNone;
     operand.index = RegisterNone;
     operand.size = static_cast<std::uint8_t>(source.size / 8);
@@ -204,6 +214,9 @@ void ReduceOperand(const PeImage& image, const ZydisDecodedInstruction& decoded,
         operand.kind = OperandKind::Register;
         operand.reg = RegisterNumber(source.reg.value);
         operand.highByte = IsHighByte(source.reg.value);
+        if (source.reg.value >= ZYDIS_REGISTER_XMM0 && source.reg.value <= ZYDIS_REGISTER_XMM15) {
+            operand.vector = static_cast<std::uint8_t>(source.reg.value - ZYDIS_REGISTER_XMM0);
+        }
         break;
     case ZYDIS_OPERAND_TYPE_MEMORY:
         ReduceMemory(image, decoded, source, instruction, operand);

@@ -40,6 +40,9 @@ enum class Mnemonic : std::uint8_t {
     Cdqe,  // sign-extends eax into rax in place
     Xchg,
     Nop,
+    Movq,        // movq/movd between a general-purpose and a vector register
+    Punpcklqdq,  // the low quadword of the source into the destination's high one
+    VectorMove,  // movups, movaps, movdqu, movdqa
     Stop,  // int3, ud2, hlt: control does not continue
 };
 
@@ -76,6 +79,7 @@ struct Operand {
     std::uint8_t size;      // bytes
     std::uint8_t reg;       // Register: the general-purpose register, or RegisterNone for any other
     bool highByte;          // ah, ch, dh, bh
+    std::uint8_t vector;    // Register: xmm0-xmm15, or RegisterNone
     std::uint8_t base;      // Memory: RegisterNone when absent or when the address is known
     std::uint8_t index;     // Memory: RegisterNone when absent
     std::uint8_t scale;     // Memory
