@@ -73,7 +73,8 @@ function(zydis_fetch_source version)
     get_filename_component(unpacked ${unpacked} DIRECTORY)
     get_filename_component(unpacked ${unpacked} DIRECTORY)
     file(RENAME ${unpacked} ${ZYDIS_SOURCE_DIR})
-    file(REMOVE_RECURSE ${zydis_root}/unpack)
+    # The apt state served this fetch only; its indexes are most of its 20 MB.
+    file(REMOVE_RECURSE ${zydis_root}/unpack ${zydis_apt})
 endfunction()
 
 zydis_require_package(libzydis-dev zydis_version)

@@ -6,7 +6,8 @@
 if(TARGET zydis_decoder)
     return()
 endif()
-if(NOT MINGW)
+# Natively, and in a Windows environment that packages Zydis (not tried here): the package.
+if(NOT CMAKE_CROSSCOMPILING)
     find_package(Zydis 4.0 REQUIRED CONFIG)
     add_library(zydis_decoder INTERFACE)
     target_link_libraries(zydis_decoder INTERFACE Zydis::Zydis)
