@@ -1,0 +1,111 @@
+#include "analysis/analysis.h"
+
+#include <algorithm>
+
+namespace {
+
+struct InstallWork {
+    std::uint32_t function;
+    std::vector<Value> args;
+    std::size_t depth;
+};
+
+Value DriverObjectValue()
+{
+    Value value;
+    value.kind = ValueKind::DriverObject;
+    return value;
+}
+
+bool FunctionOf(const PeImage& image, const Value& value, std::uint32_t& rva)
+{
+    if (value.kind == ValueKind::Address) {
+        rva = static_cast<std::uint32_t>(value.number);
+    } else if (value.kind == ValueKind::Constant && static_cast<std::uint64_t>(value.number) >= image.imageBase) {
+        rva = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value.number) - image.imageBase);
+    } else {
+        return false;
+    }
+    return PeIsExecutable(image, rva);
+}
+
+// Only the driver object travels to a helper; other values the helper gets are its own.
+std::vector<Value> DriverArguments(const std::vector<Value>& args)
+{
+    std::vector<Value> kept(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i].kind == ValueKind::DriverObject && args[i].number == 0) {
+            kept[i] = args[i];
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
+{
+    const PeImage& image = *shared.image;
+    std::vector<DispatchRoutine> routines;
+    if (image.entryRva == 0 || !PeIsExecutable(image, image.entryRva)) {
+        return routines;
+    }
+    std::vector<DriverStore> stores;
+    std::vector<InstallWork> work{{image.entryRva, {DriverObjectValue(), Value{}}, 0}};
+    std::vector<std::uint32_t> walked;
+    bool depthReached = false;
+    while (!work.empty() && walked.size() < shared.limits->maxFunctions) {
+        const InstallWork item = std::move(work.back());
+        work.pop_back();
+        if (std::find(walked.begin(), walked.end(), item.function) != walked.end()) {
+            continue;
+        }
+        walked.push_back(item.function);
+        const WalkResult result =
+            WalkFunction(shared, WalkPurpose::Install, item.function, EntryState(*shared.facts, item.args));
+        if (result.limitReached) {
+            AddNote(shared, "a walk of the driver's initialisation reached its instruction limit");
+        }
+        stores.insert(stores.end(), result.stores.begin(), result.stores.end());
+        for (const WalkCall& call : result.calls) {
+            if (item.depth + 1 > shared.limits->maxCallDepth) {
+                depthReached = true;
+                continue;
+            }
+            const bool init = std::binary_search(shared.driverInitSlots.begin(), shared.driverInitSlots.end(),
+                                                 call.callee);
+            std::uint32_t routine = 0;
+            if (init) {
+                for (const Value& arg : call.args) {
+                    if (FunctionOf(image, arg, routine)) {
+                        work.push_back(InstallWork{routine, {DriverObjectValue(), Value{}}, item.depth + 1});
+                    }
+                }
+                continue;
+            }
+            if (call.kind == CalleeKind::Internal) {
+                work.push_back(InstallWork{call.callee, DriverArguments(call.args), item.depth + 1});
+            }
+        }
+    }
+    if (depthReached) {
+        AddNote(shared, "the driver object was passed deeper than the call depth limit");
+    }
+    for (const std::uint32_t slot : {IrpMjDeviceControl, IrpMjInternalDeviceControl}) {
+        const MajorFunction major =
+            slot == IrpMjDeviceControl ? MajorFunction::DeviceControl : MajorFunction::InternalDeviceControl;
+        const bool explicitStore = std::any_of(stores.begin(), stores.end(), [&](const DriverStore& store) {
+            return store.slot == static_cast<int>(slot);
+        });
+        for (const DriverStore& store : stores) {
+            const bool matches = explicitStore ? store.slot == static_cast<int>(slot) : store.slot == -1;
+            const bool known = std::any_of(routines.begin(), routines.end(), [&](const DispatchRoutine& r) {
+                return r.rva == store.function && r.major == major;
+            });
+            if (matches && !known) {
+                routines.push_back(DispatchRoutine{store.function, major});
+            }
+        }
+    }
+    return routines;
+}

@@ -1,0 +1,74 @@
+#include "analysis/tables.h"
+
+namespace {
+
+bool ReadEntry(const PeImage& image, const Value& entry, std::uint32_t index, std::uint32_t& target)
+{
+    const std::uint64_t at = entry.table + static_cast<std::uint64_t>(entry.entryStride) * index;
+    if (at > 0xFFFFFFFFU) {
+        return false;
+    }
+    std::uint64_t raw = 0;
+    if (entry.entrySize == 8) {
+        if (!PeReadU64(image, static_cast<std::uint32_t>(at), raw)) {
+            return false;
+        }
+    } else {
+        std::uint32_t raw32 = 0;
+        if (!PeReadU32(image, static_cast<std::uint32_t>(at), raw32)) {
+            return false;
+        }
+        raw = raw32;
+        if (entry.entrySigned) {
+            raw = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(raw32)));
+        }
+    }
+    std::uint64_t rva = 0;
+    if (entry.entryAddsBase) {
+        rva = entry.entryBase + raw;
+    } else {
+        // Absolute entries carry the image base (x86 tables, relocated).
+        rva = raw - image.imageBase;
+    }
+    rva &= 0xFFFFFFFFU;
+    if (!PeIsExecutable(image, static_cast<std::uint32_t>(rva))) {
+        return false;
+    }
+    target = static_cast<std::uint32_t>(rva);
+    return true;
+}
+
+}  // namespace
+
+TableOutcome ResolveJumpTable(const PeImage& image, const ScanLimits& limits, const Value& entry)
+{
+    TableOutcome outcome;
+    if (!entry.form.bounded) {
+        return outcome;
+    }
+    const std::uint64_t count = std::uint64_t{entry.form.bound} + 1;
+    if (count > limits.maxTableEntries) {
+        outcome.note = "a jump table larger than the table limit was not followed";
+        return outcome;
+    }
+    outcome.bounded = true;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t slot = i;
+        if (entry.indexTable != 0) {
+            std::size_t available = 0;
+            const std::uint8_t* byte = PeBytesAt(image, entry.indexTable + i, available);
+            if (byte == nullptr || available == 0) {
+                outcome.note = "an index table runs outside the image";
+                break;
+            }
+            slot = *byte;
+        }
+        std::uint32_t target = 0;
+        if (!ReadEntry(image, entry, slot, target)) {
+            outcome.note = "a jump table entry outside the code was not followed";
+            continue;
+        }
+        outcome.slots.push_back(TableSlot{i, target});
+    }
+    return outcome;
+}

@@ -1,0 +1,23 @@
+// Reading a bounded jump table (and the byte index table before it) out of the image.
+#pragma once
+
+#include "analysis/value.h"
+#include "scan.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TableSlot {
+    std::uint32_t index;   // the value of the switch's index (before any byte index table)
+    std::uint32_t target;  // RVA
+};
+
+struct TableOutcome {
+    bool bounded = false;  // false: the index has no bound, or one past the limits
+    std::vector<TableSlot> slots;
+    std::string note;  // a limit reached or an entry outside the code
+};
+
+// The targets of the indirect jump through entry (a TableEntry value).
+TableOutcome ResolveJumpTable(const PeImage& image, const ScanLimits& limits, const Value& entry);

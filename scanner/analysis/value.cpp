@@ -1,0 +1,161 @@
+#include "analysis/value.h"
+
+#include <algorithm>
+
+namespace {
+
+// Enough for the locals and spilled arguments of a dispatch routine at -O0; beyond it the
+// walk forgets the deepest slots rather than grow without bound.
+constexpr std::size_t MaxStackSlots = 96;
+
+bool SameForm(const CodeForm& a, const CodeForm& b)
+{
+    return a.add == b.add && a.mask == b.mask && a.shift == b.shift && a.rotate == b.rotate && a.bounded == b.bounded &&
+           (!a.bounded || (a.bound == b.bound && a.defaultRva == b.defaultRva && a.boundSite == b.boundSite));
+}
+
+bool IsCodeKind(ValueKind kind)
+{
+    return kind == ValueKind::Code || kind == ValueKind::Bounded || kind == ValueKind::IndexEntry ||
+           kind == ValueKind::TableEntry || kind == ValueKind::ScaledIndex;
+}
+
+Value JoinValue(const Value& a, const Value& b)
+{
+    if (SameValue(a, b)) {
+        return a;
+    }
+    const bool driverA = a.kind == ValueKind::DriverObject || a.kind == ValueKind::DriverSlots;
+    const bool driverB = b.kind == ValueKind::DriverObject || b.kind == ValueKind::DriverSlots;
+    if (driverA && driverB) {
+        Value slots;
+        slots.kind = ValueKind::DriverSlots;
+        return slots;
+    }
+    if (a.kind == b.kind && (a.kind == ValueKind::Code || a.kind == ValueKind::Bounded) && a.form.add == b.form.add &&
+        a.form.mask == b.form.mask && a.form.shift == b.form.shift && a.form.rotate == b.form.rotate) {
+        Value joined = a;
+        joined.form.bounded = a.form.bounded && b.form.bounded;
+        joined.form.bound = std::max(a.form.bound, b.form.bound);
+        if (a.form.defaultRva != b.form.defaultRva) {
+            joined.form.defaultRva = 0;
+        }
+        return joined;
+    }
+    return Value{};
+}
+
+}  // namespace
+
+bool SameValue(const Value& a, const Value& b)
+{
+    if (a.kind != b.kind || a.number != b.number) {
+        return false;
+    }
+    if (a.kind == ValueKind::Constant) {
+        return true;
+    }
+    if (!IsCodeKind(a.kind)) {
+        return true;
+    }
+    return SameForm(a.form, b.form) && a.table == b.table && a.indexTable == b.indexTable &&
+           a.entrySize == b.entrySize && a.entryStride == b.entryStride && a.fromCode == b.fromCode &&
+           a.entrySigned == b.entrySigned && a.entryAddsBase == b.entryAddsBase &&
+           a.entryBase == b.entryBase && a.scaledKind == b.scaledKind;
+}
+
+const Value* FindSlot(const State& state, std::int64_t offset)
+{
+    const auto it = std::lower_bound(state.slots.begin(), state.slots.end(), offset,
+                                     [](const StackSlot& slot, std::int64_t key) { return slot.offset < key; });
+    return it != state.slots.end() && it->offset == offset ? &it->value : nullptr;
+}
+
+void KillSlots(State& state, std::int64_t offset, std::int64_t size)
+{
+    state.slots.erase(std::remove_if(state.slots.begin(), state.slots.end(),
+                                     [&](const StackSlot& slot) {
+                                         return slot.offset < offset + size && slot.offset + slot.size > offset;
+                                     }),
+                      state.slots.end());
+}
+
+void StoreSlot(State& state, std::int64_t offset, std::uint8_t size, const Value& value)
+{
+    KillSlots(state, offset, size);
+    auto it = std::lower_bound(state.slots.begin(), state.slots.end(), offset,
+                               [](const StackSlot& slot, std::int64_t key) { return slot.offset < key; });
+    if (value.kind == ValueKind::Unknown) {
+        return;
+    }
+    if (state.slots.size() >= MaxStackSlots) {
+        state.slots.erase(state.slots.begin());
+        it = std::lower_bound(state.slots.begin(), state.slots.end(), offset,
+                              [](const StackSlot& slot, std::int64_t key) { return slot.offset < key; });
+    }
+    state.slots.insert(it, StackSlot{offset, size, value});
+}
+
+bool JoinState(State& existing, const State& incoming)
+{
+    bool changed = false;
+    for (std::uint8_t r = 0; r < RegisterCount; ++r) {
+        const Value joined = JoinValue(existing.regs[r], incoming.regs[r]);
+        if (!SameValue(joined, existing.regs[r])) {
+            existing.regs[r] = joined;
+            changed = true;
+        }
+    }
+    std::vector<StackSlot> kept;
+    kept.reserve(existing.slots.size());
+    for (const StackSlot& slot : existing.slots) {
+        const Value* other = FindSlot(incoming, slot.offset);
+        const Value joined = other != nullptr ? JoinValue(slot.value, *other) : Value{};
+        if (!SameValue(joined, slot.value)) {
+            changed = true;
+        }
+        if (joined.kind != ValueKind::Unknown) {
+            kept.push_back(StackSlot{slot.offset, slot.size, joined});
+        }
+    }
+    existing.slots = std::move(kept);
+    if (!existing.vectors.empty()) {
+        const bool same = existing.vectors.size() == incoming.vectors.size() &&
+                          std::equal(existing.vectors.begin(), existing.vectors.end(), incoming.vectors.begin(),
+                                     [](const VectorValue& x, const VectorValue& y) {
+                                         return x.reg == y.reg && SameValue(x.low, y.low) &&
+                                                SameValue(x.high, y.high);
+                                     });
+        if (!same) {
+            existing.vectors.clear();
+            changed = true;
+        }
+    }
+    const FlagsState& a = existing.flags;
+    const FlagsState& b = incoming.flags;
+    if (a.valid && !(b.valid && a.site == b.site && a.constant == b.constant && SameValue(a.value, b.value))) {
+        existing.flags = FlagsState{};
+        changed = true;
+    }
+    if (existing.rangeSite == 0 && incoming.rangeSite != 0) {
+        existing.rangeSite = incoming.rangeSite;
+        changed = true;
+    }
+    if (existing.pushedSinceCall != incoming.pushedSinceCall) {
+        existing.pushedSinceCall = std::max(existing.pushedSinceCall, incoming.pushedSinceCall);
+    }
+    return changed;
+}
+
+bool InvertForm(const CodeForm& form, std::uint32_t value, std::uint32_t& code, std::uint32_t& mask)
+{
+    const std::uint32_t unrotated =
+        form.rotate == 0 ? value : (value << form.rotate) | (value >> (32U - form.rotate));
+    const std::uint32_t shifted = unrotated - form.add;
+    if ((shifted & ~form.mask) != 0) {
+        return false;
+    }
+    code = shifted << form.shift;
+    mask = form.mask << form.shift;
+    return true;
+}

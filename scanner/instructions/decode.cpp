@@ -1,0 +1,284 @@
+// The adapter over Zydis: one decoder per machine, each instruction reduced to Instruction.
+#include "instructions/instruction.h"
+
+#include <Zydis/Zydis.h>
+
+namespace {
+
+struct Decoders {
+    ZydisDecoder x86;
+    ZydisDecoder x64;
+};
+
+Decoders MakeDecoders()
+{
+    Decoders decoders{};
+    ZydisDecoderInit(&decoders.x86, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+    ZydisDecoderInit(&decoders.x64, ZYDIS_MACHINE_MODE_LONG_64, ZYDIS_STACK_WIDTH_64);
+    return decoders;
+}
+
+const Decoders& GetDecoders()
+{
+    static const Decoders decoders = MakeDecoders();
+    return decoders;
+}
+
+Mnemonic MnemonicOf(ZydisMnemonic mnemonic)
+{
+    switch (mnemonic) {
+    case ZYDIS_MNEMONIC_MOV:
+        return Mnemonic::Mov;
+    case ZYDIS_MNEMONIC_MOVZX:
+        return Mnemonic::Movzx;
+    case ZYDIS_MNEMONIC_MOVSX:
+    case ZYDIS_MNEMONIC_MOVSXD:
+        return Mnemonic::Movsx;
+    case ZYDIS_MNEMONIC_LEA:
+        return Mnemonic::Lea;
+    case ZYDIS_MNEMONIC_ADD:
+        return Mnemonic::Add;
+    case ZYDIS_MNEMONIC_SUB:
+        return Mnemonic::Sub;
+    case ZYDIS_MNEMONIC_INC:
+        return Mnemonic::Inc;
+    case ZYDIS_MNEMONIC_DEC:
+        return Mnemonic::Dec;
+    case ZYDIS_MNEMONIC_AND:
+        return Mnemonic::And;
+    case ZYDIS_MNEMONIC_OR:
+        return Mnemonic::Or;
+    case ZYDIS_MNEMONIC_XOR:
+        return Mnemonic::Xor;
+    case ZYDIS_MNEMONIC_SHL:
+        return Mnemonic::Shl;
+    case ZYDIS_MNEMONIC_SHR:
+        return Mnemonic::Shr;
+    case ZYDIS_MNEMONIC_SAR:
+        return Mnemonic::Sar;
+    case ZYDIS_MNEMONIC_ROL:
+        return Mnemonic::Rol;
+    case ZYDIS_MNEMONIC_ROR:
+        return Mnemonic::Ror;
+    case ZYDIS_MNEMONIC_CMP:
+        return Mnemonic::Cmp;
+    case ZYDIS_MNEMONIC_TEST:
+        return Mnemonic::Test;
+    case ZYDIS_MNEMONIC_BT:
+        return Mnemonic::Bt;
+    case ZYDIS_MNEMONIC_JMP:
+        return Mnemonic::Jmp;
+    case ZYDIS_MNEMONIC_CALL:
+        return Mnemonic::Call;
+    case ZYDIS_MNEMONIC_RET:
+        return Mnemonic::Ret;
+    case ZYDIS_MNEMONIC_PUSH:
+        return Mnemonic::Push;
+    case ZYDIS_MNEMONIC_POP:
+        return Mnemonic::Pop;
+    case ZYDIS_MNEMONIC_LEAVE:
+        return Mnemonic::Leave;
+    case ZYDIS_MNEMONIC_STOSD:
+    case ZYDIS_MNEMONIC_STOSQ:
+        return Mnemonic::Stos;
+    case ZYDIS_MNEMONIC_CDQE:
+        return Mnemonic::Cdqe;
+    case ZYDIS_MNEMONIC_XCHG:
+        return Mnemonic::Xchg;
+    case ZYDIS_MNEMONIC_NOP:
+        return Mnemonic::Nop;
+    case ZYDIS_MNEMONIC_MOVQ:
+        return Mnemonic::Movq;
+    case ZYDIS_MNEMONIC_PUNPCKLQDQ:
+        return Mnemonic::Punpcklqdq;
+    case ZYDIS_MNEMONIC_MOVUPS:
+    case ZYDIS_MNEMONIC_MOVAPS:
+    case ZYDIS_MNEMONIC_MOVDQU:
+    case ZYDIS_MNEMONIC_MOVDQA:
+        return Mnemonic::VectorMove;
+    case ZYDIS_MNEMONIC_INT3:
+    case ZYDIS_MNEMONIC_UD2:
+    case ZYDIS_MNEMONIC_HLT:
+        return Mnemonic::Stop;
+    default:
+        return Mnemonic::Other;
+    }
+}
+
+// Jcc and the loop instructions; None for every other mnemonic.
+Condition ConditionOf(ZydisMnemonic mnemonic)
+{
+    switch (mnemonic) {
+    case ZYDIS_MNEMONIC_JZ:
+        return Condition::Equal;
+    case ZYDIS_MNEMONIC_JNZ:
+        return Condition::NotEqual;
+    case ZYDIS_MNEMONIC_JNBE:
+        return Condition::Above;
+    case ZYDIS_MNEMONIC_JNB:
+        return Condition::AboveOrEqual;
+    case ZYDIS_MNEMONIC_JB:
+        return Condition::Below;
+    case ZYDIS_MNEMONIC_JBE:
+        return Condition::BelowOrEqual;
+    case ZYDIS_MNEMONIC_JNLE:
+        return Condition::Greater;
+    case ZYDIS_MNEMONIC_JNL:
+        return Condition::GreaterOrEqual;
+    case ZYDIS_MNEMONIC_JL:
+        return Condition::Less;
+    case ZYDIS_MNEMONIC_JLE:
+        return Condition::LessOrEqual;
+    case ZYDIS_MNEMONIC_JO:
+    case ZYDIS_MNEMONIC_JNO:
+    case ZYDIS_MNEMONIC_JP:
+    case ZYDIS_MNEMONIC_JNP:
+    case ZYDIS_MNEMONIC_JS:
+    case ZYDIS_MNEMONIC_JNS:
+    case ZYDIS_MNEMONIC_JCXZ:
+    case ZYDIS_MNEMONIC_JECXZ:
+    case ZYDIS_MNEMONIC_JRCXZ:
+    case ZYDIS_MNEMONIC_LOOP:
+    case ZYDIS_MNEMONIC_LOOPE:
+    case ZYDIS_MNEMONIC_LOOPNE:
+        return Condition::Other;
+    default:
+        return Condition::None;
+    }
+}
+
+bool IsGeneralPurpose(ZydisRegister reg)
+{
+    const ZydisRegisterClass registerClass = ZydisRegisterGetClass(reg);
+    return registerClass == ZYDIS_REGCLASS_GPR8 || registerClass == ZYDIS_REGCLASS_GPR16 ||
+           registerClass == ZYDIS_REGCLASS_GPR32 || registerClass == ZYDIS_REGCLASS_GPR64;
+}
+
+std::uint8_t RegisterNumber(ZydisRegister reg)
+{
+    if (reg == ZYDIS_REGISTER_NONE || !IsGeneralPurpose(reg)) {
+        return RegisterNone;
+    }
+    const ZydisRegister enclosing = ZydisRegisterGetLargestEnclosing(ZYDIS_MACHINE_MODE_LONG_64, reg);
+    const int number = static_cast<int>(enclosing) - static_cast<int>(ZYDIS_REGISTER_RAX);
+    return number >= 0 && number < RegisterCount ? static_cast<std::uint8_t>(number) : RegisterNone;
+}
+
+bool IsHighByte(ZydisRegister reg)
+{
+    return reg == ZYDIS_REGISTER_AH || reg == ZYDIS_REGISTER_CH || reg == ZYDIS_REGISTER_DH ||
+           reg == ZYDIS_REGISTER_BH;
+}
+
+void ReduceMemory(const PeImage& image, const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand& source,
+                  Instruction& instruction, Operand& operand)
+{
+    operand.kind = OperandKind::Memory;
+    operand.base = RegisterNumber(source.mem.base);
+    operand.index = RegisterNumber(source.mem.index);
+    operand.scale = source.mem.scale;
+    operand.disp = source.mem.disp.value;
+    const bool ripBased = source.mem.base == ZYDIS_REGISTER_RIP || source.mem.base == ZYDIS_REGISTER_EIP;
+    if (ripBased) {
+        ZyanU64 address = 0;
+        if (ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&decoded, &source, instruction.rva, &address))) {
+            operand.addressKnown = true;
+            operand.address = static_cast<std::uint32_t>(address);
+            instruction.ripRelative = true;
+        }
+        operand.base = RegisterNone;
+        return;
+    }
+    // An x86 absolute address: the image base is part of the displacement.
+    if (source.mem.base == ZYDIS_REGISTER_NONE && source.mem.index == ZYDIS_REGISTER_NONE &&
+        image.machine == PeMachine::X86) {
+        const std::uint64_t address = static_cast<std::uint32_t>(source.mem.disp.value);
+        if (address >= image.imageBase && address - image.imageBase < image.sizeOfImage) {
+            operand.addressKnown = true;
+            operand.address = static_cast<std::uint32_t>(address - image.imageBase);
+        }
+    }
+}
+
+void ReduceOperand(const PeImage& image, const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand& source,
+                   Instruction& instruction, Operand& operand)
+{
+    operand = Operand{};
+    operand.reg = RegisterNone;
+    operand.vector = RegisterNone;
+    operand.base = RegisterNone;
+    operand.index = RegisterNone;
+    operand.size = static_cast<std::uint8_t>(source.size / 8);
+    switch (source.type) {
+    case ZYDIS_OPERAND_TYPE_REGISTER:
+        operand.kind = OperandKind::Register;
+        operand.reg = RegisterNumber(source.reg.value);
+        operand.highByte = IsHighByte(source.reg.value);
+        if (source.reg.value >= ZYDIS_REGISTER_XMM0 && source.reg.value <= ZYDIS_REGISTER_XMM15) {
+            operand.vector = static_cast<std::uint8_t>(source.reg.value - ZYDIS_REGISTER_XMM0);
+        }
+        break;
+    case ZYDIS_OPERAND_TYPE_MEMORY:
+        ReduceMemory(image, decoded, source, instruction, operand);
+        break;
+    case ZYDIS_OPERAND_TYPE_IMMEDIATE:
+        operand.kind = OperandKind::Immediate;
+        operand.imm = source.imm.value.u;
+        if (source.imm.is_relative) {
+            ZyanU64 target = 0;
+            if (ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&decoded, &source, instruction.rva, &target))) {
+                instruction.hasTarget = true;
+                instruction.target = static_cast<std::uint32_t>(target);
+            }
+        }
+        break;
+    default:
+        operand.kind = OperandKind::None;
+        break;
+    }
+}
+
+}  // namespace
+
+bool DecodeInstruction(const PeImage& image, std::uint32_t rva, Instruction& instruction)
+{
+    std::size_t available = 0;
+    const std::uint8_t* bytes = PeBytesAt(image, rva, available);
+    if (bytes == nullptr || available == 0) {
+        return false;
+    }
+    const Decoders& decoders = GetDecoders();
+    const ZydisDecoder& decoder = image.machine == PeMachine::X64 ? decoders.x64 : decoders.x86;
+    ZydisDecodedInstruction decoded;
+    ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+    if (!ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder, bytes, available, &decoded, operands))) {
+        return false;
+    }
+    instruction = Instruction{};
+    instruction.rva = rva;
+    instruction.length = decoded.length;
+    instruction.mnemonic = MnemonicOf(decoded.mnemonic);
+    instruction.condition = ConditionOf(decoded.mnemonic);
+    if (instruction.condition != Condition::None) {
+        instruction.mnemonic = Mnemonic::Jcc;
+    }
+    instruction.rep = (decoded.attributes & (ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE)) != 0;
+    const ZydisAccessedFlags* flags = decoded.cpu_flags;
+    instruction.writesFlags =
+        flags != nullptr && (flags->modified | flags->set_0 | flags->set_1 | flags->undefined) != 0;
+    const std::uint8_t visible = decoded.operand_count_visible < 3 ? decoded.operand_count_visible : 3;
+    instruction.operandCount = visible;
+    for (std::uint8_t i = 0; i < visible; ++i) {
+        ReduceOperand(image, decoded, operands[i], instruction, instruction.operands[i]);
+    }
+    for (std::uint8_t i = 0; i < decoded.operand_count; ++i) {
+        const ZydisDecodedOperand& operand = operands[i];
+        if (operand.type == ZYDIS_OPERAND_TYPE_REGISTER && (operand.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE) != 0) {
+            const std::uint8_t number = RegisterNumber(operand.reg.value);
+            if (number != RegisterNone) {
+                instruction.writtenRegisters = static_cast<std::uint16_t>(instruction.writtenRegisters | (1U << number));
+            }
+        }
+    }
+    return true;
+}

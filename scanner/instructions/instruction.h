@@ -1,0 +1,109 @@
+// One x86 or x64 instruction as the analysis sees it: the decoder library's answer reduced to
+// plain fields, so that nothing above this folder knows which library decoded it.
+#pragma once
+
+#include "pe/pe_image.h"
+
+#include <cstdint>
+
+// The instructions the analysis gives a meaning to; everything else is Other, and only the
+// registers and flags it writes matter.
+enum class Mnemonic : std::uint8_t {
+    Other,
+    Mov,
+    Movzx,
+    Movsx,  // also movsxd
+    Lea,
+    Add,
+    Sub,
+    Inc,
+    Dec,
+    And,
+    Or,
+    Xor,
+    Shl,
+    Shr,
+    Sar,
+    Rol,
+    Ror,
+    Cmp,
+    Test,
+    Bt,
+    Jcc,
+    Jmp,
+    Call,
+    Ret,
+    Push,
+    Pop,
+    Leave,
+    Stos,  // stosd/stosq; rep says whether it repeats
+    Cdqe,  // sign-extends eax into rax in place
+    Xchg,
+    Nop,
+    Movq,        // movq/movd between a general-purpose and a vector register
+    Punpcklqdq,  // the low quadword of the source into the destination's high one
+    VectorMove,  // movups, movaps, movdqu, movdqa
+    Stop,  // int3, ud2, hlt: control does not continue
+};
+
+// The condition of a Jcc, by what it tests after a cmp.
+enum class Condition : std::uint8_t {
+    None,
+    Equal,
+    NotEqual,
+    Above,         // unsigned >
+    AboveOrEqual,  // unsigned >=, jae/jnb/jnc
+    Below,         // unsigned <, jb/jc
+    BelowOrEqual,  // unsigned <=
+    Greater,
+    GreaterOrEqual,
+    Less,
+    LessOrEqual,
+    Other,  // sign, overflow, parity, jcxz
+};
+
+enum class OperandKind : std::uint8_t { None, Register, Memory, Immediate };
+
+// General-purpose registers by number (rax 0 ... r15 15), whatever the width used.
+constexpr std::uint8_t RegisterNone = 0xFF;
+constexpr std::uint8_t RegisterCount = 16;
+constexpr std::uint8_t RegisterAx = 0;
+constexpr std::uint8_t RegisterCx = 1;
+constexpr std::uint8_t RegisterDx = 2;
+constexpr std::uint8_t RegisterSp = 4;
+constexpr std::uint8_t RegisterBp = 5;
+constexpr std::uint8_t RegisterDi = 7;
+
+struct Operand {
+    OperandKind kind;
+    std::uint8_t size;      // bytes
+    std::uint8_t reg;       // Register: the general-purpose register, or RegisterNone for any other
+    bool highByte;          // ah, ch, dh, bh
+    std::uint8_t vector;    // Register: xmm0-xmm15, or RegisterNone
+    std::uint8_t base;      // Memory: RegisterNone when absent or when the address is known
+    std::uint8_t index;     // Memory: RegisterNone when absent
+    std::uint8_t scale;     // Memory
+    std::int64_t disp;      // Memory
+    bool addressKnown;      // Memory: RIP-relative, or an absolute address inside the image
+    std::uint32_t address;  // Memory: the RVA when addressKnown
+    std::uint64_t imm;      // Immediate, sign-extended to 64 bits when the encoding is signed
+};
+
+struct Instruction {
+    std::uint32_t rva;
+    std::uint8_t length;
+    Mnemonic mnemonic;
+    Condition condition;  // Jcc only
+    bool rep;
+    bool ripRelative;
+    bool writesFlags;
+    std::uint8_t operandCount;  // the visible operands
+    Operand operands[3];
+    bool hasTarget;  // a relative jump or call: target is its RVA
+    std::uint32_t target;
+    std::uint16_t writtenRegisters;  // bit per general-purpose register, hidden operands included
+};
+
+// Decodes the instruction at rva; false when the bytes there are not in a section, run past its
+// raw data, or are not a valid instruction.
+bool DecodeInstruction(const PeImage& image, std::uint32_t rva, Instruction& instruction);

@@ -1,0 +1,694 @@
+// Our own reader of PE images. Considered first: Debian packages liblief-dev (LIEF, native
+// only, a large C++ library that throws), pev (its libpe is private to the tool, no -dev),
+// python3-pefile (Python); pe-parse is not packaged. None is packaged for mingw-w64, and the
+// Windows builds must read the same files, so this file reads the format itself.
+//
+// Every field is read through ReadU16/ReadU32/ReadU64, which check the offset against the
+// file's size; every count is capped; every string is bounded by its section's data. A
+// failure names the file offset of the field that gave it away.
+#include "pe/pe_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+// Offsets and values from Microsoft's "PE Format" documentation (winnt.h's names in notes).
+constexpr std::uint16_t DosSignature = 0x5A4D;  // "MZ", IMAGE_DOS_SIGNATURE
+constexpr std::size_t DosHeaderSize = 0x40;
+constexpr std::size_t NewHeaderOffsetField = 0x3C;  // e_lfanew
+constexpr std::uint32_t PeSignature = 0x00004550;   // "PE\0\0"
+constexpr std::size_t CoffHeaderSize = 20;
+constexpr std::uint16_t MachineI386 = 0x014C;
+constexpr std::uint16_t MachineAmd64 = 0x8664;
+constexpr std::uint16_t Pe32Magic = 0x010B;
+constexpr std::uint16_t Pe32PlusMagic = 0x020B;
+constexpr std::size_t Pe32DirectoriesOffset = 96;  // optional header up to DataDirectory
+constexpr std::size_t Pe32PlusDirectoriesOffset = 112;
+constexpr std::size_t SectionHeaderSize = 40;
+// "Note that the Windows loader limits the number of sections to 96."
+constexpr std::uint16_t MaxSections = 96;
+constexpr std::uint32_t MaxDirectories = 16;
+constexpr std::uint32_t ScnCntCode = 0x00000020;     // IMAGE_SCN_CNT_CODE
+constexpr std::uint32_t ScnMemExecute = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
+
+enum Directory : std::uint32_t {
+    ExportDirectory = 0,
+    ImportDirectory = 1,
+    ExceptionDirectory = 3,
+    RelocationDirectory = 5,
+    DelayImportDirectory = 13,
+};
+
+constexpr std::size_t ImportDescriptorSize = 20;      // IMAGE_IMPORT_DESCRIPTOR
+constexpr std::size_t DelayDescriptorSize = 32;       // IMAGE_DELAYLOAD_DESCRIPTOR
+constexpr std::uint32_t DelayAttributesRvaBased = 1;  // otherwise the fields are addresses
+constexpr std::size_t ExportDirectorySize = 40;       // IMAGE_EXPORT_DIRECTORY
+constexpr std::size_t RuntimeFunctionSize = 12;       // RUNTIME_FUNCTION
+constexpr std::uint16_t RelocationHighLow = 3;        // IMAGE_REL_BASED_HIGHLOW
+constexpr std::uint16_t RelocationHighAdjust = 4;     // IMAGE_REL_BASED_HIGHADJ, takes two slots
+constexpr std::uint16_t RelocationDir64 = 10;         // IMAGE_REL_BASED_DIR64
+
+// Caps far above anything a linker writes, so that a hostile count costs bounded time.
+constexpr std::size_t MaxImportDescriptors = 4096;
+constexpr std::size_t MaxImports = 1U << 16U;
+constexpr std::size_t MaxNameLength = 4096;
+constexpr std::size_t MaxExports = 1U << 16U;  // ordinals are 16 bits
+constexpr std::size_t MaxFunctions = 1U << 21U;
+constexpr std::size_t MaxRelocations = 1U << 24U;
+
+struct MachineName {
+    std::uint16_t machine;
+    const char* reason;
+};
+// The machines a PE file names most often besides x86 and x64.
+constexpr MachineName OtherMachines[] = {
+    {0xAA64, "for another machine (ARM64)"},         {0x01C0, "for another machine (ARM)"},
+    {0x01C2, "for another machine (ARM)"},           {0x01C4, "for another machine (ARM)"},
+    {0x0200, "for another machine (Itanium)"},       {0x5064, "for another machine (RISC-V 64)"},
+    {0x0EBC, "for another machine (EFI byte code)"},
+};
+
+bool Fail(PeError& error, const char* reason, std::uint64_t offset)
+{
+    error.reason = reason;
+    error.offset = offset;
+    return false;
+}
+
+bool ReadU16(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset, std::uint16_t& value)
+{
+    if (offset > size || size - offset < 2) {
+        return false;
+    }
+    value = static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8U));
+    return true;
+}
+
+bool ReadU32(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset, std::uint32_t& value)
+{
+    if (offset > size || size - offset < 4) {
+        return false;
+    }
+    value = 0;
+    for (std::size_t i = 4; i-- > 0;) {
+        value = (value << 8U) | bytes[offset + i];
+    }
+    return true;
+}
+
+bool ReadU64(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset, std::uint64_t& value)
+{
+    if (offset > size || size - offset < 8) {
+        return false;
+    }
+    value = 0;
+    for (std::size_t i = 8; i-- > 0;) {
+        value = (value << 8U) | bytes[offset + i];
+    }
+    return true;
+}
+
+std::uint32_t VirtualExtent(const PeSection& section)
+{
+    return section.virtualSize != 0 ? section.virtualSize : section.rawSize;
+}
+
+// The bytes the loader maps from the file: the raw data, cut at the virtual size.
+std::uint32_t MappedRawSize(const PeSection& section)
+{
+    return section.virtualSize != 0 ? std::min(section.rawSize, section.virtualSize) : section.rawSize;
+}
+
+std::uint64_t FileOffsetOf(const PeImage& image, std::uint32_t rva)
+{
+    std::size_t available = 0;
+    const std::uint8_t* at = PeBytesAt(image, rva, available);
+    return at != nullptr ? static_cast<std::uint64_t>(at - image.bytes) : 0;
+}
+
+struct Headers {
+    std::uint64_t optionalOffset;
+    std::uint16_t optionalSize;
+    std::uint16_t sectionCount;
+    std::uint32_t directoryCount;
+    std::uint64_t directoriesOffset;
+};
+
+bool ReadMachine(std::uint16_t machine, std::uint64_t offset, PeImage& image, PeError& error)
+{
+    if (machine == MachineI386) {
+        image.machine = PeMachine::X86;
+        return true;
+    }
+    if (machine == MachineAmd64) {
+        image.machine = PeMachine::X64;
+        return true;
+    }
+    for (const MachineName& other : OtherMachines) {
+        if (other.machine == machine) {
+            return Fail(error, other.reason, offset);
+        }
+    }
+    return Fail(error, "for another machine (not x86 or x64)", offset);
+}
+
+bool ReadHeaders(const std::uint8_t* bytes, std::size_t size, PeImage& image, Headers& headers, PeError& error)
+{
+    std::uint16_t dosSignature = 0;
+    if (!ReadU16(bytes, size, 0, dosSignature) || dosSignature != DosSignature) {
+        return Fail(error, "not a PE image", 0);
+    }
+    if (size < DosHeaderSize) {
+        return Fail(error, "truncated DOS header", size);
+    }
+    std::uint32_t newHeader = 0;
+    ReadU32(bytes, size, NewHeaderOffsetField, newHeader);
+    std::uint32_t signature = 0;
+    if (!ReadU32(bytes, size, newHeader, signature)) {
+        return Fail(error, "PE header offset past the end of the file", NewHeaderOffsetField);
+    }
+    if (signature != PeSignature) {
+        return Fail(error, "not a PE image", newHeader);
+    }
+    const std::uint64_t coff = std::uint64_t{newHeader} + 4;
+    if (size - coff < CoffHeaderSize) {
+        return Fail(error, "truncated COFF header", size);
+    }
+    std::uint16_t machine = 0;
+    ReadU16(bytes, size, coff, machine);
+    if (!ReadMachine(machine, coff, image, error)) {
+        return false;
+    }
+    ReadU16(bytes, size, coff + 2, headers.sectionCount);
+    ReadU16(bytes, size, coff + 16, headers.optionalSize);
+    ReadU16(bytes, size, coff + 18, image.characteristics);
+    if (headers.sectionCount > MaxSections) {
+        return Fail(error, "too many sections (the Windows loader takes at most 96)", coff + 2);
+    }
+
+    headers.optionalOffset = coff + CoffHeaderSize;
+    std::uint16_t magic = 0;
+    if (!ReadU16(bytes, size, headers.optionalOffset, magic)) {
+        return Fail(error, "truncated optional header", size);
+    }
+    const bool plus = magic == Pe32PlusMagic;
+    if (magic != Pe32Magic && !plus) {
+        return Fail(error, "unknown optional header magic", headers.optionalOffset);
+    }
+    if (plus != (image.machine == PeMachine::X64)) {
+        return Fail(error, plus ? "PE32+ header for an x86 machine" : "PE32 header for an x64 machine",
+                    headers.optionalOffset);
+    }
+    const std::size_t fixedSize = plus ? Pe32PlusDirectoriesOffset : Pe32DirectoriesOffset;
+    if (headers.optionalSize < fixedSize) {
+        return Fail(error, "optional header too small", coff + 16);
+    }
+    if (size - headers.optionalOffset < headers.optionalSize) {
+        return Fail(error, "truncated optional header", size);
+    }
+    const std::uint64_t optional = headers.optionalOffset;
+    ReadU32(bytes, size, optional + 16, image.entryRva);
+    if (plus) {
+        ReadU64(bytes, size, optional + 24, image.imageBase);
+    } else {
+        std::uint32_t base = 0;
+        ReadU32(bytes, size, optional + 28, base);
+        image.imageBase = base;
+    }
+    ReadU32(bytes, size, optional + 56, image.sizeOfImage);
+    ReadU16(bytes, size, optional + 68, image.subsystem);
+    ReadU32(bytes, size, optional + fixedSize - 4, headers.directoryCount);
+    // The loader reads at most 16 entries, and only those the header's size holds.
+    headers.directoryCount = std::min<std::uint32_t>(
+        {headers.directoryCount, MaxDirectories, static_cast<std::uint32_t>((headers.optionalSize - fixedSize) / 8)});
+    headers.directoriesOffset = optional + fixedSize;
+    return true;
+}
+
+bool ReadSections(const std::uint8_t* bytes, std::size_t size, const Headers& headers, PeImage& image, PeError& error)
+{
+    const std::uint64_t table = headers.optionalOffset + headers.optionalSize;
+    if (size - table < std::uint64_t{headers.sectionCount} * SectionHeaderSize) {
+        return Fail(error, "truncated section table", size);
+    }
+    image.sections.reserve(headers.sectionCount);
+    std::uint64_t previousEnd = 0;
+    for (std::uint16_t i = 0; i < headers.sectionCount; ++i) {
+        const std::uint64_t at = table + std::uint64_t{i} * SectionHeaderSize;
+        PeSection section{};
+        std::memcpy(section.name, bytes + at, 8);
+        ReadU32(bytes, size, at + 8, section.virtualSize);
+        ReadU32(bytes, size, at + 12, section.virtualAddress);
+        ReadU32(bytes, size, at + 16, section.rawSize);
+        ReadU32(bytes, size, at + 20, section.rawOffset);
+        ReadU32(bytes, size, at + 36, section.characteristics);
+        if (section.rawSize != 0 && (section.rawOffset > size || size - section.rawOffset < section.rawSize)) {
+            return Fail(error, "section data past the end of the file", at + 16);
+        }
+        const std::uint64_t end = std::uint64_t{section.virtualAddress} + VirtualExtent(section);
+        if (end > 0xFFFFFFFFU) {
+            return Fail(error, "section past the end of the address space", at + 8);
+        }
+        // The loader wants sections in ascending order of address; lookups rely on it.
+        if (section.virtualAddress < previousEnd) {
+            return Fail(error, "sections overlap or are out of order", at + 12);
+        }
+        previousEnd = end;
+        image.sections.push_back(section);
+    }
+    return true;
+}
+
+struct DirectoryEntry {
+    std::uint32_t rva;
+    std::uint32_t size;
+    std::uint64_t fieldOffset;  // where the entry is in the file, for errors
+};
+
+DirectoryEntry ReadDirectoryEntry(const PeImage& image, const Headers& headers, Directory which)
+{
+    DirectoryEntry entry{0, 0, headers.directoriesOffset + std::uint64_t{which} * 8};
+    if (which < headers.directoryCount) {
+        ReadU32(image.bytes, image.size, entry.fieldOffset, entry.rva);
+        ReadU32(image.bytes, image.size, entry.fieldOffset + 4, entry.size);
+    }
+    return entry;
+}
+
+// The directory's bytes when all of them lie in one section's data.
+const std::uint8_t* DirectoryBytes(const PeImage& image, const DirectoryEntry& entry, const char* outside,
+                                   const char* past, PeError& error)
+{
+    std::size_t available = 0;
+    const std::uint8_t* at = PeBytesAt(image, entry.rva, available);
+    if (at == nullptr) {
+        Fail(error, outside, entry.fieldOffset);
+        return nullptr;
+    }
+    if (available < entry.size) {
+        Fail(error, past, entry.fieldOffset);
+        return nullptr;
+    }
+    return at;
+}
+
+// A zero-terminated string at rva that ends inside its section's data and MaxNameLength.
+bool ReadName(const PeImage& image, std::uint32_t rva, std::string& name)
+{
+    std::size_t available = 0;
+    const std::uint8_t* at = PeBytesAt(image, rva, available);
+    if (at == nullptr) {
+        return false;
+    }
+    const auto* text = reinterpret_cast<const char*>(at);
+    const void* end = std::memchr(text, 0, std::min(available, MaxNameLength));
+    if (end == nullptr) {
+        return false;
+    }
+    name.assign(text, static_cast<const char*>(end));
+    return true;
+}
+
+bool IsZero(const std::uint8_t* bytes, std::size_t count)
+{
+    return std::all_of(bytes, bytes + count, [](std::uint8_t byte) { return byte == 0; });
+}
+
+// One entry of an import lookup table, 4 or 8 bytes wide as the image is.
+bool ReadThunk(const PeImage& image, std::uint32_t rva, std::uint64_t& thunk)
+{
+    if (image.machine == PeMachine::X64) {
+        return PeReadU64(image, rva, thunk);
+    }
+    std::uint32_t narrow = 0;
+    const bool read = PeReadU32(image, rva, narrow);
+    thunk = narrow;
+    return read;
+}
+
+// The hint and name that a lookup table entry without the ordinal flag points at.
+bool ReadHintName(const PeImage& image, std::uint64_t thunk, PeImport& import, std::uint64_t descriptorOffset,
+                  PeError& error)
+{
+    if (thunk > 0x7FFFFFFFU) {
+        return Fail(error, "import name address out of range", descriptorOffset);
+    }
+    const auto rva = static_cast<std::uint32_t>(thunk);
+    std::size_t available = 0;
+    const std::uint8_t* hint = PeBytesAt(image, rva, available);
+    if (hint == nullptr || available < 2) {
+        return Fail(error, "import name outside every section", descriptorOffset);
+    }
+    ReadU16(hint, available, 0, import.ordinal);
+    if (!ReadName(image, rva + 2, import.name)) {
+        return Fail(error, "import name without a terminator", FileOffsetOf(image, rva));
+    }
+    return true;
+}
+
+// One descriptor's names: the lookup table at lookupRva, the slots at iatRva.
+bool ReadThunks(PeImage& image, const std::string& dll, std::uint32_t lookupRva, std::uint32_t iatRva,
+                std::uint64_t descriptorOffset, PeError& error)
+{
+    const bool wide = image.machine == PeMachine::X64;
+    const std::uint32_t width = wide ? 8 : 4;
+    const std::uint64_t ordinalFlag = wide ? 0x8000000000000000U : 0x80000000U;
+    for (std::uint32_t i = 0;; ++i) {
+        const std::uint64_t thunkRva = std::uint64_t{lookupRva} + std::uint64_t{i} * width;
+        const std::uint64_t slotRva = std::uint64_t{iatRva} + std::uint64_t{i} * width;
+        if (thunkRva > 0xFFFFFFFFU || slotRva > 0xFFFFFFFFU) {
+            return Fail(error, "import thunks past the end of the address space", descriptorOffset);
+        }
+        std::uint64_t thunk = 0;
+        if (!ReadThunk(image, static_cast<std::uint32_t>(thunkRva), thunk)) {
+            return Fail(error, "import thunks without a terminator", descriptorOffset);
+        }
+        if (thunk == 0) {
+            return true;
+        }
+        if (image.imports.size() >= MaxImports) {
+            return Fail(error, "too many imports", descriptorOffset);
+        }
+        PeImport import{dll, {}, 0, static_cast<std::uint32_t>(slotRva)};
+        if ((thunk & ordinalFlag) != 0) {
+            import.ordinal = static_cast<std::uint16_t>(thunk & 0xFFFFU);
+        } else if (!ReadHintName(image, thunk, import, descriptorOffset, error)) {
+            return false;
+        }
+        image.imports.push_back(std::move(import));
+    }
+}
+
+bool ReadImports(PeImage& image, const Headers& headers, PeError& error)
+{
+    const DirectoryEntry entry = ReadDirectoryEntry(image, headers, ImportDirectory);
+    if (entry.rva == 0 || entry.size == 0) {
+        return true;
+    }
+    std::size_t available = 0;
+    const std::uint8_t* at = PeBytesAt(image, entry.rva, available);
+    if (at == nullptr) {
+        return Fail(error, "import directory outside every section", entry.fieldOffset);
+    }
+    // Linkers disagree on what the directory's size covers; the null descriptor ends it.
+    for (std::size_t i = 0;; ++i) {
+        const std::uint64_t offset = static_cast<std::uint64_t>(at - image.bytes) + i * ImportDescriptorSize;
+        if (available < (i + 1) * ImportDescriptorSize) {
+            return Fail(error, "import descriptors without a terminator", offset);
+        }
+        const std::uint8_t* descriptor = at + i * ImportDescriptorSize;
+        if (IsZero(descriptor, ImportDescriptorSize)) {
+            return true;
+        }
+        if (i >= MaxImportDescriptors) {
+            return Fail(error, "too many import descriptors", offset);
+        }
+        std::uint32_t lookup = 0;
+        std::uint32_t nameRva = 0;
+        std::uint32_t iat = 0;
+        ReadU32(descriptor, ImportDescriptorSize, 0, lookup);
+        ReadU32(descriptor, ImportDescriptorSize, 12, nameRva);
+        ReadU32(descriptor, ImportDescriptorSize, 16, iat);
+        std::string dll;
+        if (!ReadName(image, nameRva, dll)) {
+            return Fail(error, "import library name outside its section or without a terminator", offset + 12);
+        }
+        // Without a lookup table the address table holds the names until the loader binds it.
+        if (!ReadThunks(image, dll, lookup != 0 ? lookup : iat, iat, offset, error)) {
+            return false;
+        }
+    }
+}
+
+bool ReadDelayImports(PeImage& image, const Headers& headers, PeError& error)
+{
+    const DirectoryEntry entry = ReadDirectoryEntry(image, headers, DelayImportDirectory);
+    if (entry.rva == 0 || entry.size == 0) {
+        return true;
+    }
+    std::size_t available = 0;
+    const std::uint8_t* at = PeBytesAt(image, entry.rva, available);
+    if (at == nullptr) {
+        return Fail(error, "delay import directory outside every section", entry.fieldOffset);
+    }
+    for (std::size_t i = 0;; ++i) {
+        const std::uint64_t offset = static_cast<std::uint64_t>(at - image.bytes) + i * DelayDescriptorSize;
+        if (available < (i + 1) * DelayDescriptorSize) {
+            return Fail(error, "delay import descriptors without a terminator", offset);
+        }
+        const std::uint8_t* descriptor = at + i * DelayDescriptorSize;
+        std::uint32_t attributes = 0;
+        std::uint32_t nameRva = 0;
+        std::uint32_t iat = 0;
+        std::uint32_t names = 0;
+        ReadU32(descriptor, DelayDescriptorSize, 0, attributes);
+        ReadU32(descriptor, DelayDescriptorSize, 4, nameRva);
+        ReadU32(descriptor, DelayDescriptorSize, 12, iat);
+        ReadU32(descriptor, DelayDescriptorSize, 16, names);
+        if (nameRva == 0) {
+            return true;
+        }
+        if (i >= MaxImportDescriptors) {
+            return Fail(error, "too many delay import descriptors", offset);
+        }
+        // The first delay-load helpers stored addresses; only 32-bit images have those.
+        if ((attributes & DelayAttributesRvaBased) == 0) {
+            const auto base = static_cast<std::uint32_t>(image.imageBase);
+            if (image.machine != PeMachine::X86 || nameRva < base || iat < base || names < base) {
+                return Fail(error, "delay import descriptor with addresses outside the image", offset);
+            }
+            nameRva -= base;
+            iat -= base;
+            names -= base;
+        }
+        std::string dll;
+        if (!ReadName(image, nameRva, dll)) {
+            return Fail(error, "delay import library name outside its section or without a terminator", offset + 4);
+        }
+        if (!ReadThunks(image, dll, names, iat, offset, error)) {
+            return false;
+        }
+    }
+}
+
+bool ReadExports(PeImage& image, const Headers& headers, PeError& error)
+{
+    const DirectoryEntry entry = ReadDirectoryEntry(image, headers, ExportDirectory);
+    if (entry.rva == 0 || entry.size == 0) {
+        return true;
+    }
+    const DirectoryEntry header{entry.rva, ExportDirectorySize, entry.fieldOffset};
+    const std::uint8_t* at = DirectoryBytes(image, header, "export directory outside every section",
+                                            "export directory runs past its section's data", error);
+    if (at == nullptr) {
+        return false;
+    }
+    const auto offset = static_cast<std::uint64_t>(at - image.bytes);
+    std::uint32_t functionCount = 0;
+    std::uint32_t nameCount = 0;
+    std::uint32_t functions = 0;
+    std::uint32_t names = 0;
+    std::uint32_t ordinals = 0;
+    ReadU32(at, ExportDirectorySize, 20, functionCount);
+    ReadU32(at, ExportDirectorySize, 24, nameCount);
+    ReadU32(at, ExportDirectorySize, 28, functions);
+    ReadU32(at, ExportDirectorySize, 32, names);
+    ReadU32(at, ExportDirectorySize, 36, ordinals);
+    if (functionCount > MaxExports || nameCount > MaxExports) {
+        return Fail(error, "too many exports", offset + 20);
+    }
+    std::vector<std::uint32_t> addresses(functionCount);
+    for (std::uint32_t i = 0; i < functionCount; ++i) {
+        if (!PeReadU32(image, functions + i * 4, addresses[i])) {
+            return Fail(error, "export address table outside its section", offset + 28);
+        }
+    }
+    std::vector<bool> named(functionCount, false);
+    const std::uint64_t directoryEnd = std::uint64_t{entry.rva} + entry.size;
+    // A forwarder's address points at text inside the export directory, not at code.
+    const auto isForwarder = [&](std::uint32_t rva) { return rva >= entry.rva && rva < directoryEnd; };
+    for (std::uint32_t i = 0; i < nameCount; ++i) {
+        std::uint32_t nameRva = 0;
+        std::size_t available = 0;
+        const std::uint8_t* ordinalAt = PeBytesAt(image, ordinals + i * 2, available);
+        if (!PeReadU32(image, names + i * 4, nameRva) || ordinalAt == nullptr || available < 2) {
+            return Fail(error, "export name tables outside their section", offset + 32);
+        }
+        std::uint16_t index = 0;
+        ReadU16(ordinalAt, available, 0, index);
+        std::string name;
+        if (index >= functionCount || !ReadName(image, nameRva, name)) {
+            return Fail(error, "export name outside its section or without a terminator", offset + 32);
+        }
+        named[index] = true;
+        if (addresses[index] != 0 && !isForwarder(addresses[index])) {
+            image.exports.push_back({std::move(name), addresses[index]});
+        }
+    }
+    for (std::uint32_t i = 0; i < functionCount; ++i) {
+        if (!named[i] && addresses[i] != 0 && !isForwarder(addresses[i])) {
+            image.exports.push_back({{}, addresses[i]});
+        }
+    }
+    return true;
+}
+
+bool ReadExceptionDirectory(PeImage& image, const Headers& headers, PeError& error)
+{
+    const DirectoryEntry entry = ReadDirectoryEntry(image, headers, ExceptionDirectory);
+    // x86 images keep no function table: their exception handling is on the stack.
+    if (image.machine != PeMachine::X64 || entry.rva == 0 || entry.size == 0) {
+        return true;
+    }
+    const std::uint8_t* at = DirectoryBytes(image, entry, "exception directory outside every section",
+                                            "exception directory runs past its section's data", error);
+    if (at == nullptr) {
+        return false;
+    }
+    const std::size_t count = entry.size / RuntimeFunctionSize;
+    if (count > MaxFunctions) {
+        return Fail(error, "too many entries in the exception directory", entry.fieldOffset + 4);
+    }
+    image.functions.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        PeFunctionRange range{};
+        ReadU32(at, entry.size, i * RuntimeFunctionSize, range.begin);
+        ReadU32(at, entry.size, i * RuntimeFunctionSize + 4, range.end);
+        // An empty or reversed range, or one not in code, describes no function.
+        const PeSection* section = PeSectionAt(image, range.begin);
+        if (range.begin < range.end && section != nullptr && PeIsExecutable(image, range.begin) &&
+            range.end - section->virtualAddress <= VirtualExtent(*section)) {
+            image.functions.push_back(range);
+        }
+    }
+    std::sort(image.functions.begin(), image.functions.end(), [](const PeFunctionRange& a, const PeFunctionRange& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+    // One range per start; a range that starts inside the one before it is not a function.
+    std::vector<PeFunctionRange> kept;
+    kept.reserve(image.functions.size());
+    for (const PeFunctionRange& range : image.functions) {
+        if (kept.empty() || range.begin >= kept.back().end) {
+            kept.push_back(range);
+        }
+    }
+    image.functions = std::move(kept);
+    return true;
+}
+
+bool ReadRelocations(PeImage& image, const Headers& headers, PeError& error)
+{
+    const DirectoryEntry entry = ReadDirectoryEntry(image, headers, RelocationDirectory);
+    if (entry.rva == 0 || entry.size == 0) {
+        return true;
+    }
+    const std::uint8_t* at = DirectoryBytes(image, entry, "relocation directory outside every section",
+                                            "relocation directory runs past its section's data", error);
+    if (at == nullptr) {
+        return false;
+    }
+    const auto directoryOffset = static_cast<std::uint64_t>(at - image.bytes);
+    std::size_t position = 0;
+    // Each block is at least 8 bytes, so the loop ends after size / 8 blocks.
+    while (entry.size - position >= 8) {
+        std::uint32_t page = 0;
+        std::uint32_t blockSize = 0;
+        ReadU32(at, entry.size, position, page);
+        ReadU32(at, entry.size, position + 4, blockSize);
+        if (blockSize < 8) {
+            return Fail(error, "relocation block smaller than its header", directoryOffset + position + 4);
+        }
+        if (blockSize > entry.size - position) {
+            return Fail(error, "relocation block past the end of its directory", directoryOffset + position + 4);
+        }
+        const std::size_t entries = (blockSize - 8) / 2;
+        for (std::size_t i = 0; i < entries; ++i) {
+            std::uint16_t fixup = 0;
+            ReadU16(at, entry.size, position + 8 + i * 2, fixup);
+            const auto type = static_cast<std::uint16_t>(fixup >> 12U);
+            const std::uint64_t rva = std::uint64_t{page} + (fixup & 0x0FFFU);
+            if (type == RelocationHighLow || type == RelocationDir64) {
+                if (rva > 0xFFFFFFFFU) {
+                    return Fail(error, "relocation past the end of the address space", directoryOffset + position);
+                }
+                if (image.relocations.size() >= MaxRelocations) {
+                    return Fail(error, "too many relocations", directoryOffset + position);
+                }
+                image.relocations.push_back(static_cast<std::uint32_t>(rva));
+            } else if (type == RelocationHighAdjust) {
+                ++i;  // its second slot is its operand
+            }
+        }
+        position += blockSize;
+    }
+    std::sort(image.relocations.begin(), image.relocations.end());
+    image.relocations.erase(std::unique(image.relocations.begin(), image.relocations.end()), image.relocations.end());
+    return true;
+}
+
+}  // namespace
+
+bool LoadPeImage(const std::uint8_t* bytes, std::size_t size, PeImage& image, PeError& error)
+{
+    image = PeImage{};
+    image.bytes = bytes;
+    image.size = size;
+    error = PeError{};
+    Headers headers{};
+    return ReadHeaders(bytes, size, image, headers, error) && ReadSections(bytes, size, headers, image, error) &&
+           ReadImports(image, headers, error) && ReadDelayImports(image, headers, error) &&
+           ReadExports(image, headers, error) && ReadExceptionDirectory(image, headers, error) &&
+           ReadRelocations(image, headers, error);
+}
+
+const PeSection* PeSectionAt(const PeImage& image, std::uint32_t rva)
+{
+    // Sections are in ascending order of address (checked on loading).
+    const auto after =
+        std::upper_bound(image.sections.begin(), image.sections.end(), rva,
+                         [](std::uint32_t value, const PeSection& section) { return value < section.virtualAddress; });
+    if (after == image.sections.begin()) {
+        return nullptr;
+    }
+    const PeSection& section = *std::prev(after);
+    return rva - section.virtualAddress < VirtualExtent(section) ? &section : nullptr;
+}
+
+const std::uint8_t* PeBytesAt(const PeImage& image, std::uint32_t rva, std::size_t& available)
+{
+    available = 0;
+    const PeSection* section = PeSectionAt(image, rva);
+    if (section == nullptr) {
+        return nullptr;
+    }
+    const std::uint32_t into = rva - section->virtualAddress;
+    const std::uint32_t mapped = MappedRawSize(*section);
+    if (into >= mapped) {
+        return nullptr;
+    }
+    available = mapped - into;
+    return image.bytes + section->rawOffset + into;
+}
+
+bool PeReadU32(const PeImage& image, std::uint32_t rva, std::uint32_t& value)
+{
+    std::size_t available = 0;
+    const std::uint8_t* at = PeBytesAt(image, rva, available);
+    return at != nullptr && ReadU32(at, available, 0, value);
+}
+
+bool PeReadU64(const PeImage& image, std::uint32_t rva, std::uint64_t& value)
+{
+    std::size_t available = 0;
+    const std::uint8_t* at = PeBytesAt(image, rva, available);
+    return at != nullptr && ReadU64(at, available, 0, value);
+}
+
+bool PeIsExecutable(const PeImage& image, std::uint32_t rva)
+{
+    const PeSection* section = PeSectionAt(image, rva);
+    return section != nullptr && (section->characteristics & (ScnCntCode | ScnMemExecute)) != 0;
+}

@@ -1,0 +1,600 @@
+// The loader on a small image built here field by field, then on that image broken in the
+// ways hostile and damaged files are: each refused with its reason and offset, or read
+// with the bad part left out, never a crash or a read outside the bytes.
+#include "pe/pe_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Where the test image keeps its parts: headers, .text at 0x1000 and .rdata at 0x2000,
+// whose raw data starts at RdataRaw; every directory lives in .rdata.
+constexpr std::size_t NewHeader = 0x40;
+constexpr std::size_t Coff = NewHeader + 4;
+constexpr std::size_t Optional = Coff + 20;
+constexpr std::uint32_t TextRva = 0x1000;
+constexpr std::uint32_t TextRaw = 0x200;
+constexpr std::uint32_t RdataRva = 0x2000;
+constexpr std::uint32_t RdataRaw = 0x400;
+constexpr std::uint32_t RdataSize = 0x400;
+constexpr std::size_t FileSize = RdataRaw + RdataSize;
+// Offsets inside .rdata.
+constexpr std::uint32_t ImportsAt = 0x000;
+constexpr std::uint32_t LookupAt = 0x040;
+constexpr std::uint32_t IatAt = 0x080;
+constexpr std::uint32_t DllNameAt = 0x100;
+constexpr std::uint32_t HintNameAt = 0x110;
+constexpr std::uint32_t ExportsAt = 0x140;
+constexpr std::uint32_t ExportAddressesAt = 0x180;
+constexpr std::uint32_t ExportNamesAt = 0x190;
+constexpr std::uint32_t ExportOrdinalsAt = 0x198;
+constexpr std::uint32_t ExportNameAt = 0x1A0;
+constexpr std::uint32_t ExceptionAt = 0x200;
+constexpr std::uint32_t RelocationsAt = 0x240;
+constexpr std::uint32_t SpareAt = 0x300;  // free for the damaged tables of a case
+
+void Put16(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    bytes.at(at) = static_cast<std::uint8_t>(value);
+    bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8U);
+}
+
+void Put32(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    Put16(bytes, at, value & 0xFFFFU);
+    Put16(bytes, at + 2, value >> 16U);
+}
+
+void Put64(Bytes& bytes, std::size_t at, std::uint64_t value)
+{
+    Put32(bytes, at, static_cast<std::uint32_t>(value));
+    Put32(bytes, at + 4, static_cast<std::uint32_t>(value >> 32U));
+}
+
+void PutText(Bytes& bytes, std::size_t at, const char* text)
+{
+    std::memcpy(&bytes.at(at), text, std::strlen(text) + 1);
+}
+
+bool IsWide(const Bytes& bytes)
+{
+    return bytes.at(Coff) == 0x64;
+}
+
+std::size_t OptionalSize(const Bytes& bytes)
+{
+    return IsWide(bytes) ? 0xF0 : 0xE0;
+}
+
+std::size_t SectionTable(const Bytes& bytes)
+{
+    return Optional + OptionalSize(bytes);
+}
+
+std::size_t SectionHeader(const Bytes& bytes, int index)
+{
+    return SectionTable(bytes) + static_cast<std::size_t>(index) * 40;
+}
+
+std::size_t DirectoryEntry(const Bytes& bytes, int index)
+{
+    return Optional + (IsWide(bytes) ? 112 : 96) + static_cast<std::size_t>(index) * 8;
+}
+
+constexpr std::size_t Rdata(std::uint32_t into)
+{
+    return RdataRaw + into;
+}
+
+constexpr std::uint32_t RdataAt(std::uint32_t into)
+{
+    return RdataRva + into;
+}
+
+// A DLL with one import by name and one by ordinal, a named and an unnamed export, two
+// functions in the exception directory (x64) and two relocations.
+Bytes BuildImage(bool wide)
+{
+    Bytes bytes(FileSize, 0);
+    PutText(bytes, 0, "MZ");
+    Put32(bytes, 0x3C, NewHeader);
+    PutText(bytes, NewHeader, "PE");
+    Put16(bytes, Coff, wide ? 0x8664 : 0x014C);
+    Put16(bytes, Coff + 2, 2);
+    Put16(bytes, Coff + 16, wide ? 0xF0 : 0xE0);
+    Put16(bytes, Coff + 18, 0x2102);
+    Put16(bytes, Optional, wide ? 0x020B : 0x010B);
+    Put32(bytes, Optional + 16, TextRva);
+    if (wide) {
+        Put64(bytes, Optional + 24, 0x180000000U);
+    } else {
+        Put32(bytes, Optional + 28, 0x10000000U);
+    }
+    Put32(bytes, Optional + 32, 0x1000);
+    Put32(bytes, Optional + 36, 0x200);
+    Put32(bytes, Optional + 56, 0x3000);
+    Put32(bytes, Optional + 60, 0x200);
+    Put16(bytes, Optional + 68, 3);
+    Put32(bytes, Optional + (wide ? 108 : 92), 16);
+    const auto directory = [&bytes](int index, std::uint32_t into, std::uint32_t size) {
+        Put32(bytes, DirectoryEntry(bytes, index), RdataAt(into));
+        Put32(bytes, DirectoryEntry(bytes, index) + 4, size);
+    };
+    directory(0, ExportsAt, 0x70);
+    directory(1, ImportsAt, 40);
+    if (wide) {
+        directory(3, ExceptionAt, 24);
+    }
+    directory(5, RelocationsAt, 12);
+
+    const auto section = [&bytes](int index, const char* name, std::uint32_t rva, std::uint32_t virtualSize,
+                                  std::uint32_t raw, std::uint32_t rawSize, std::uint32_t characteristics) {
+        const std::size_t at = SectionHeader(bytes, index);
+        std::memcpy(&bytes.at(at), name, std::strlen(name));
+        Put32(bytes, at + 8, virtualSize);
+        Put32(bytes, at + 12, rva);
+        Put32(bytes, at + 16, rawSize);
+        Put32(bytes, at + 20, raw);
+        Put32(bytes, at + 36, characteristics);
+    };
+    section(0, ".text", TextRva, 0x100, TextRaw, 0x200, 0x60000020);
+    section(1, ".rdata", RdataRva, RdataSize, RdataRaw, RdataSize, 0x40000040);
+
+    const std::size_t width = wide ? 8 : 4;
+    const std::uint64_t byOrdinal = wide ? 0x8000000000000007U : 0x80000007U;
+    Put32(bytes, Rdata(ImportsAt), RdataAt(LookupAt));
+    Put32(bytes, Rdata(ImportsAt) + 12, RdataAt(DllNameAt));
+    Put32(bytes, Rdata(ImportsAt) + 16, RdataAt(IatAt));
+    for (const std::uint32_t table : {LookupAt, IatAt}) {
+        Put64(bytes, Rdata(table), RdataAt(HintNameAt));
+        Put64(bytes, Rdata(table) + width, byOrdinal);
+    }
+    PutText(bytes, Rdata(DllNameAt), "KERNEL32.dll");
+    Put16(bytes, Rdata(HintNameAt), 1);
+    PutText(bytes, Rdata(HintNameAt) + 2, "DeviceIoControl");
+
+    Put32(bytes, Rdata(ExportsAt) + 16, 1);
+    Put32(bytes, Rdata(ExportsAt) + 20, 2);
+    Put32(bytes, Rdata(ExportsAt) + 24, 1);
+    Put32(bytes, Rdata(ExportsAt) + 28, RdataAt(ExportAddressesAt));
+    Put32(bytes, Rdata(ExportsAt) + 32, RdataAt(ExportNamesAt));
+    Put32(bytes, Rdata(ExportsAt) + 36, RdataAt(ExportOrdinalsAt));
+    Put32(bytes, Rdata(ExportAddressesAt), TextRva);
+    Put32(bytes, Rdata(ExportAddressesAt) + 4, TextRva + 0x10);
+    Put32(bytes, Rdata(ExportNamesAt), RdataAt(ExportNameAt));
+    PutText(bytes, Rdata(ExportNameAt), "Entry");
+
+    Put32(bytes, Rdata(ExceptionAt), TextRva + 0x10);
+    Put32(bytes, Rdata(ExceptionAt) + 4, TextRva + 0x20);
+    Put32(bytes, Rdata(ExceptionAt) + 12, TextRva);
+    Put32(bytes, Rdata(ExceptionAt) + 16, TextRva + 0x10);
+
+    const std::uint32_t fixup = wide ? 0xA000 : 0x3000;
+    Put32(bytes, Rdata(RelocationsAt), TextRva);
+    Put32(bytes, Rdata(RelocationsAt) + 4, 12);
+    Put16(bytes, Rdata(RelocationsAt) + 8, fixup | 0x20U);
+    Put16(bytes, Rdata(RelocationsAt) + 10, fixup | 0x08U);
+    return bytes;
+}
+
+struct Loaded {
+    bool ok;
+    PeImage image;
+    PeError error;
+};
+
+Loaded Load(const Bytes& bytes)
+{
+    Loaded loaded{};
+    loaded.ok = LoadPeImage(bytes.data(), bytes.size(), loaded.image, loaded.error);
+    return loaded;
+}
+
+TEST(LoadPeImage, ReadsEveryPartOfAWellFormedImage)
+{
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "PE32+" : "PE32");
+        const Bytes bytes = BuildImage(wide);
+        const Loaded loaded = Load(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+        const PeImage& image = loaded.image;
+        EXPECT_EQ(image.machine, wide ? PeMachine::X64 : PeMachine::X86);
+        EXPECT_EQ(image.imageBase, wide ? 0x180000000U : 0x10000000U);
+        EXPECT_EQ(image.entryRva, TextRva);
+        EXPECT_EQ(image.sizeOfImage, 0x3000U);
+        EXPECT_EQ(image.subsystem, 3);
+        EXPECT_EQ(image.characteristics, 0x2102);
+        ASSERT_EQ(image.sections.size(), 2U);
+        EXPECT_STREQ(image.sections[1].name, ".rdata");
+
+        const std::uint32_t width = wide ? 8 : 4;
+        ASSERT_EQ(image.imports.size(), 2U);
+        EXPECT_EQ(image.imports[0].dll, "KERNEL32.dll");
+        EXPECT_EQ(image.imports[0].name, "DeviceIoControl");
+        EXPECT_EQ(image.imports[0].iatRva, RdataAt(IatAt));
+        EXPECT_EQ(image.imports[1].name, "");
+        EXPECT_EQ(image.imports[1].ordinal, 7);
+        EXPECT_EQ(image.imports[1].iatRva, RdataAt(IatAt) + width);
+
+        ASSERT_EQ(image.exports.size(), 2U);
+        EXPECT_EQ(image.exports[0].name, "Entry");
+        EXPECT_EQ(image.exports[0].rva, TextRva);
+        EXPECT_EQ(image.exports[1].name, "");
+        EXPECT_EQ(image.exports[1].rva, TextRva + 0x10);
+
+        if (wide) {
+            ASSERT_EQ(image.functions.size(), 2U);
+            EXPECT_EQ(image.functions[0].begin, TextRva);
+            EXPECT_EQ(image.functions[1].end, TextRva + 0x20);
+        } else {
+            EXPECT_TRUE(image.functions.empty());
+        }
+        EXPECT_EQ(image.relocations, (std::vector<std::uint32_t>{TextRva + 0x08, TextRva + 0x20}));
+    }
+}
+
+struct RvaCase {
+    int line;
+    std::uint32_t rva;
+    std::size_t available;  // 0: no bytes there
+    bool executable;
+};
+
+TEST(PeBytesAt, ServesOnlyTheMappedDataOfASection)
+{
+    const Bytes bytes = BuildImage(true);
+    const Loaded loaded = Load(bytes);
+    ASSERT_TRUE(loaded.ok);
+    const RvaCase cases[] = {
+        {__LINE__, 0, 0, false},
+        {__LINE__, TextRva - 1, 0, false},
+        {__LINE__, TextRva, 0x100, true},  // the raw data is longer; the virtual size cuts it
+        {__LINE__, TextRva + 0xFF, 1, true},
+        {__LINE__, TextRva + 0x100, 0, false},
+        {__LINE__, RdataRva, RdataSize, false},
+        {__LINE__, RdataRva + RdataSize, 0, false},
+        {__LINE__, 0xFFFFFFFF, 0, false},
+    };
+    for (const RvaCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::size_t available = 99;
+        const std::uint8_t* at = PeBytesAt(loaded.image, c.rva, available);
+        EXPECT_EQ(available, c.available);
+        EXPECT_EQ(at == nullptr, c.available == 0);
+        EXPECT_EQ(PeIsExecutable(loaded.image, c.rva), c.executable);
+        std::uint32_t value = 0;
+        EXPECT_EQ(PeReadU32(loaded.image, c.rva, value), c.available >= 4);
+    }
+    std::uint64_t wide = 0;
+    EXPECT_TRUE(PeReadU64(loaded.image, RdataAt(LookupAt), wide));
+    EXPECT_EQ(wide, RdataAt(HintNameAt));
+    EXPECT_FALSE(PeReadU64(loaded.image, RdataRva + RdataSize - 7, wide));
+}
+
+struct CutRange {
+    int line;
+    std::size_t from;
+    std::size_t to;  // exclusive
+    const char* reason;
+};
+
+TEST(LoadPeImage, RefusesEveryCutOfTheFile)
+{
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "PE32+" : "PE32");
+        const Bytes whole = BuildImage(wide);
+        const std::size_t table = SectionTable(whole);
+        const CutRange ranges[] = {
+            {__LINE__, 0, 2, "not a PE image"},
+            {__LINE__, 2, 0x40, "truncated DOS header"},
+            {__LINE__, 0x40, Coff, "PE header offset past the end of the file"},
+            {__LINE__, Coff, Optional, "truncated COFF header"},
+            {__LINE__, Optional, table, "truncated optional header"},
+            {__LINE__, table, table + 80, "truncated section table"},
+            {__LINE__, table + 80, FileSize, "section data past the end of the file"},
+        };
+        for (const CutRange& range : ranges) {
+            SCOPED_TRACE(range.line);
+            for (std::size_t cut = range.from; cut < range.to; ++cut) {
+                // A copy of exactly the cut length, so that a read past it is an error the
+                // sanitizers see.
+                const Bytes bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+                const Loaded loaded = Load(bytes);
+                ASSERT_FALSE(loaded.ok) << "cut at " << cut;
+                ASSERT_EQ(loaded.error.reason, range.reason) << "cut at " << cut;
+                ASSERT_LE(loaded.error.offset, whole.size());
+            }
+        }
+    }
+}
+
+struct HostileCase {
+    int line;
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    const char* reason;
+    std::function<std::size_t(const Bytes&)> offset;
+};
+
+// Every import descriptor at the end of .rdata, copies of the image's one, with no null
+// descriptor before the section ends.
+void FillDescriptorsToTheEnd(Bytes& bytes)
+{
+    for (std::uint32_t at = SpareAt; at + 20 <= RdataSize; at += 20) {
+        std::memcpy(&bytes.at(Rdata(at)), &bytes.at(Rdata(ImportsAt)), 20);
+    }
+    Put32(bytes, DirectoryEntry(bytes, 1), RdataAt(SpareAt));
+}
+
+// A hint and name whose text runs to the last byte of .rdata without its terminator.
+void NameToTheEnd(Bytes& bytes, std::uint32_t table)
+{
+    const std::uint32_t at = RdataSize - 16;
+    std::memset(&bytes.at(Rdata(at)), 'A', 16);
+    Put32(bytes, Rdata(table), RdataAt(at));
+}
+
+std::vector<HostileCase> HostileCases()
+{
+    const auto section = [](int index, std::size_t field) {
+        return [index, field](const Bytes& bytes) { return SectionHeader(bytes, index) + field; };
+    };
+    const auto directory = [](int index) {
+        return [index](const Bytes& bytes) { return DirectoryEntry(bytes, index); };
+    };
+    const auto fixed = [](std::size_t offset) { return [offset](const Bytes& /*bytes*/) { return offset; }; };
+    return {
+        {__LINE__, "header offset far past the end", [](Bytes& b) { Put32(b, 0x3C, 0xFFFFFFF0); },
+         "PE header offset past the end of the file", fixed(0x3C)},
+        {__LINE__, "header offset at the last bytes", [](Bytes& b) { Put32(b, 0x3C, FileSize - 3); },
+         "PE header offset past the end of the file", fixed(0x3C)},
+        {__LINE__, "no PE signature", [](Bytes& b) { PutText(b, NewHeader, "NE"); }, "not a PE image",
+         fixed(NewHeader)},
+        {__LINE__, "ARM64", [](Bytes& b) { Put16(b, Coff, 0xAA64); }, "for another machine (ARM64)", fixed(Coff)},
+        {__LINE__, "ARM Thumb-2", [](Bytes& b) { Put16(b, Coff, 0x01C4); }, "for another machine (ARM)", fixed(Coff)},
+        {__LINE__, "an unknown machine", [](Bytes& b) { Put16(b, Coff, 0x1234); },
+         "for another machine (not x86 or x64)", fixed(Coff)},
+        {__LINE__, "65,535 sections", [](Bytes& b) { Put16(b, Coff + 2, 0xFFFF); },
+         "too many sections (the Windows loader takes at most 96)", fixed(Coff + 2)},
+        {__LINE__, "97 sections", [](Bytes& b) { Put16(b, Coff + 2, 97); },
+         "too many sections (the Windows loader takes at most 96)", fixed(Coff + 2)},
+        {__LINE__, "optional header magic", [](Bytes& b) { Put16(b, Optional, 0x0107); },
+         "unknown optional header magic", fixed(Optional)},
+        {__LINE__, "PE32+ header for x86",
+         [](Bytes& b) {
+             Put16(b, Coff, 0x014C);
+             Put16(b, Optional, 0x020B);
+         },
+         "PE32+ header for an x86 machine", fixed(Optional)},
+        {__LINE__, "PE32 header for x64",
+         [](Bytes& b) {
+             Put16(b, Coff, 0x8664);
+             Put16(b, Optional, 0x010B);
+         },
+         "PE32 header for an x64 machine", fixed(Optional)},
+        {__LINE__, "optional header smaller than its fields", [](Bytes& b) { Put16(b, Coff + 16, 0x40); },
+         "optional header too small", fixed(Coff + 16)},
+        {__LINE__, "section data past the end", [](Bytes& b) { Put32(b, SectionHeader(b, 1) + 16, 0x10000); },
+         "section data past the end of the file", section(1, 16)},
+        {__LINE__, "section data offset past the end", [](Bytes& b) { Put32(b, SectionHeader(b, 1) + 20, 0xFFFFFFFF); },
+         "section data past the end of the file", section(1, 16)},
+        {__LINE__, "section past 4 GiB", [](Bytes& b) { Put32(b, SectionHeader(b, 1) + 8, 0xFFFFF000); },
+         "section past the end of the address space", section(1, 8)},
+        {__LINE__, "sections overlap", [](Bytes& b) { Put32(b, SectionHeader(b, 1) + 12, TextRva + 0x80); },
+         "sections overlap or are out of order", section(1, 12)},
+        {__LINE__, "import directory outside every section", [](Bytes& b) { Put32(b, DirectoryEntry(b, 1), 0x9000); },
+         "import directory outside every section", directory(1)},
+        {__LINE__, "import directory in the zero-filled tail of a section",
+         [](Bytes& b) {
+             Put32(b, SectionHeader(b, 1) + 8, 0x800);
+             Put32(b, DirectoryEntry(b, 1), RdataRva + 0x600);
+         },
+         "import directory outside every section", directory(1)},
+        {__LINE__, "import descriptors without their null terminator", FillDescriptorsToTheEnd,
+         "import descriptors without a terminator", fixed(Rdata(SpareAt + 12 * 20))},
+        {__LINE__, "import library name without terminator",
+         [](Bytes& b) {
+             std::memset(&b.at(Rdata(RdataSize - 8)), 'K', 8);
+             Put32(b, Rdata(ImportsAt) + 12, RdataAt(RdataSize - 8));
+         },
+         "import library name outside its section or without a terminator", fixed(Rdata(ImportsAt) + 12)},
+        {__LINE__, "import name without terminator at the end of the section",
+         [](Bytes& b) { NameToTheEnd(b, LookupAt); }, "import name without a terminator", fixed(Rdata(RdataSize - 16))},
+        {__LINE__, "import name outside every section", [](Bytes& b) { Put32(b, Rdata(LookupAt), 0x9000); },
+         "import name outside every section", fixed(Rdata(ImportsAt))},
+        {__LINE__, "import thunks without terminator",
+         [](Bytes& b) {
+             std::memset(&b.at(Rdata(SpareAt)), 0xFF, RdataSize - SpareAt);
+             Put32(b, Rdata(ImportsAt), RdataAt(SpareAt));
+         },
+         "import thunks without a terminator", fixed(Rdata(ImportsAt))},
+        {__LINE__, "export directory outside every section", [](Bytes& b) { Put32(b, DirectoryEntry(b, 0), 0x9000); },
+         "export directory outside every section", directory(0)},
+        {__LINE__, "four billion exports", [](Bytes& b) { Put32(b, Rdata(ExportsAt) + 20, 0xFFFFFFFF); },
+         "too many exports", fixed(Rdata(ExportsAt) + 20)},
+        {__LINE__, "export address table past its section",
+         [](Bytes& b) { Put32(b, Rdata(ExportsAt) + 28, RdataAt(RdataSize - 4)); },
+         "export address table outside its section", fixed(Rdata(ExportsAt) + 28)},
+        {__LINE__, "export name ordinal past the functions", [](Bytes& b) { Put16(b, Rdata(ExportOrdinalsAt), 2); },
+         "export name outside its section or without a terminator", fixed(Rdata(ExportsAt) + 32)},
+        {__LINE__, "relocation block of size 0", [](Bytes& b) { Put32(b, Rdata(RelocationsAt) + 4, 0); },
+         "relocation block smaller than its header", fixed(Rdata(RelocationsAt) + 4)},
+        {__LINE__, "relocation block past its directory", [](Bytes& b) { Put32(b, Rdata(RelocationsAt) + 4, 0x100); },
+         "relocation block past the end of its directory", fixed(Rdata(RelocationsAt) + 4)},
+        {__LINE__, "relocation directory past its section",
+         [](Bytes& b) { Put32(b, DirectoryEntry(b, 5) + 4, 0x10000); },
+         "relocation directory runs past its section's data", directory(5)},
+    };
+}
+
+TEST(LoadPeImage, RefusesHostileFieldsWithTheirReasonAndOffset)
+{
+    for (const bool wide : {false, true}) {
+        for (const HostileCase& c : HostileCases()) {
+            SCOPED_TRACE(testing::Message() << c.line << ": " << c.what << (wide ? ", PE32+" : ", PE32"));
+            Bytes bytes = BuildImage(wide);
+            c.damage(bytes);
+            const Loaded loaded = Load(bytes);
+            ASSERT_FALSE(loaded.ok);
+            EXPECT_EQ(loaded.error.reason, c.reason);
+            EXPECT_EQ(loaded.error.offset, c.offset(bytes));
+        }
+    }
+}
+
+struct FunctionCase {
+    int line;
+    const char* what;
+    std::uint32_t begin;
+    std::uint32_t end;
+    std::vector<PeFunctionRange> kept;
+};
+
+TEST(LoadPeImage, DropsExceptionEntriesThatDescribeNoFunction)
+{
+    const FunctionCase cases[] = {
+        {__LINE__, "begin after end", TextRva + 0x20, TextRva + 0x18, {{TextRva, TextRva + 0x10}}},
+        {__LINE__, "empty", TextRva + 0x20, TextRva + 0x20, {{TextRva, TextRva + 0x10}}},
+        {__LINE__, "in data", RdataRva, RdataRva + 0x10, {{TextRva, TextRva + 0x10}}},
+        {__LINE__, "outside every section", 0x9000, 0x9010, {{TextRva, TextRva + 0x10}}},
+        {__LINE__, "past the end of its section", TextRva + 0xF0, TextRva + 0x110, {{TextRva, TextRva + 0x10}}},
+        {__LINE__, "inside the one before", TextRva + 0x08, TextRva + 0x0C, {{TextRva, TextRva + 0x10}}},
+        {__LINE__,
+         "a good one, out of order",
+         TextRva + 0x40,
+         TextRva + 0x50,
+         {{TextRva, TextRva + 0x10}, {TextRva + 0x40, TextRva + 0x50}}},
+    };
+    for (const FunctionCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line << ": " << c.what);
+        Bytes bytes = BuildImage(true);
+        Put32(bytes, Rdata(ExceptionAt), c.begin);
+        Put32(bytes, Rdata(ExceptionAt) + 4, c.end);
+        const Loaded loaded = Load(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+        ASSERT_EQ(loaded.image.functions.size(), c.kept.size());
+        for (std::size_t i = 0; i < c.kept.size(); ++i) {
+            EXPECT_EQ(loaded.image.functions[i].begin, c.kept[i].begin);
+            EXPECT_EQ(loaded.image.functions[i].end, c.kept[i].end);
+        }
+    }
+}
+
+// Flipping any one bit of the headers and directories never reads outside the bytes (the
+// sanitizers and the exact-length copy see that) and gives a reason when it refuses.
+TEST(LoadPeImage, EveryFlippedBitEndsWithAnImageOrAReason)
+{
+    for (const bool wide : {false, true}) {
+        const Bytes whole = BuildImage(wide);
+        for (std::size_t bit = 0; bit < whole.size() * 8; ++bit) {
+            if (bit / 8 >= TextRaw && bit / 8 < RdataRaw) {
+                continue;  // code bytes, which the loader does not read
+            }
+            Bytes bytes = whole;
+            bytes[bit / 8] = static_cast<std::uint8_t>(bytes[bit / 8] ^ (1U << (bit % 8)));
+            const Loaded loaded = Load(bytes);
+            if (!loaded.ok) {
+                ASSERT_NE(loaded.error.reason, "") << "bit " << bit;
+            }
+        }
+    }
+}
+
+// A file of several gigabytes, almost all of it a hole, whose .rdata claims 3 GiB of it:
+// the loader maps nothing itself and reads only the headers and directories.
+class SparseFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() / ("pe_image_test_" + std::to_string(GetCurrentId()));
+        std::filesystem::create_directories(folder);
+        path = folder / "huge.sys";
+        Bytes bytes = BuildImage(true);
+        Put32(bytes, SectionHeader(bytes, 1) + 8, 0);
+        Put32(bytes, SectionHeader(bytes, 1) + 16, 0xC0000000U);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), FileSize);
+        std::filesystem::resize_file(path, SparseSize);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    static unsigned long GetCurrentId()
+    {
+#ifdef _WIN32
+        return GetCurrentProcessId();
+#else
+        return static_cast<unsigned long>(getpid());
+#endif
+    }
+
+    static constexpr std::uint64_t SparseSize = 5ULL << 30U;
+    std::filesystem::path folder;
+    std::filesystem::path path;
+};
+
+TEST_F(SparseFile, LoadsWithoutReadingTheHole)
+{
+    if (sizeof(std::size_t) < 8) {
+        GTEST_SKIP() << "a 32-bit process cannot map 5 GiB";
+    }
+    const auto size = static_cast<std::size_t>(SparseSize);
+#ifdef _WIN32
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    void* view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    if (view == nullptr) {
+        if (mapping != nullptr) {
+            CloseHandle(mapping);
+        }
+        CloseHandle(file);
+        GTEST_SKIP() << "this system (Wine) does not map the sparse file";
+    }
+#else
+    const int file = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    void* view = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
+    ASSERT_NE(view, MAP_FAILED);
+#endif
+    PeImage image{};
+    PeError error{};
+    const bool ok = LoadPeImage(static_cast<const std::uint8_t*>(view), size, image, error);
+    EXPECT_TRUE(ok) << error.reason;
+    EXPECT_EQ(image.imports.size(), 2U);
+#ifndef _WIN32
+    // Pages the loader touched are resident; a read of the hole would make thousands so.
+    constexpr std::size_t Page = 4096;
+    std::vector<unsigned char> resident(size / Page);
+    ASSERT_EQ(mincore(view, size, resident.data()), 0);
+    std::size_t count = 0;
+    for (const unsigned char page : resident) {
+        count += page & 1U;
+    }
+    EXPECT_LT(count, 64U);
+    munmap(view, size);
+    close(file);
+#else
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    CloseHandle(file);
+#endif
+}
+
+}  // namespace
