@@ -9,6 +9,7 @@ void RunDecode(Context& context, const Words& codes);
 void RunEncode(Context& context, const Words& fields);
 void RunFind(Context& context, const Words& patterns);
 void RunExplain(Context& context, const Words& codes);
+void RunScan(Context& context, const Words& paths);
 
 namespace {
 
@@ -47,6 +48,14 @@ const Command Commands[] = {
      "         with their values and names, and its known names with their headers; with\n"
      "         --json, decode's JSON line for each instead.\n",
      1, AnyNumber, "one or more codes", JsonOption, RunExplain},
+    {"scan", "[--json] FILE|DIR...",
+     "The control codes each PE image (driver, DLL or program, x86 or x64) handles\n"
+     "         in its dispatch routines and sends to drivers, read from the code itself;\n"
+     "         a DIR is walked in name order. Decode's columns, then use= (handled, sent\n"
+     "         or unresolved), major=, at= the instructions' addresses, how= the shape,\n"
+     "         and file= with more than one file. A code whose free bits are not known\n"
+     "         shows CODE/MASK.\n",
+     1, AnyNumber, "one or more files or directories", JsonOption, RunScan},
 };
 const std::size_t CommandCount = std::size(Commands);
 

@@ -1,0 +1,84 @@
+#include "files/file_walk.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path PathOf(const std::string& utf8)
+{
+    return fs::u8path(utf8);
+}
+
+std::string Utf8Of(const fs::path& path)
+{
+    return path.u8string();
+}
+
+// The entries of a directory, sorted by name, last first so that the next is at the back.
+bool ListDirectory(const std::string& directory, std::vector<std::string>& entries, std::string& problem)
+{
+    std::error_code error;
+    fs::directory_iterator it(PathOf(directory), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        entries.push_back(Utf8Of(it->path()));
+    }
+    if (error) {
+        problem = "cannot list \"" + directory + "\": " + error.message();
+        return false;
+    }
+    std::sort(entries.begin(), entries.end(), std::greater<>());
+    return true;
+}
+
+}  // namespace
+
+bool IsDirectory(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_directory(PathOf(path), error);
+}
+
+void StartFileWalk(FileWalk& walk, const std::string& directory)
+{
+    walk.pending.clear();
+    walk.pending.push_back({directory});
+}
+
+WalkStep NextWalkStep(FileWalk& walk, std::string& path, std::string& problem)
+{
+    while (!walk.pending.empty()) {
+        std::vector<std::string>& entries = walk.pending.back();
+        if (entries.empty()) {
+            walk.pending.pop_back();
+            continue;
+        }
+        const std::string entry = std::move(entries.back());
+        entries.pop_back();
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(PathOf(entry), error);
+        if (fs::is_directory(status)) {
+            if (walk.pending.size() > DeepestDirectory) {
+                problem = "\"" + entry + "\" is nested deeper than " + std::to_string(DeepestDirectory) +
+                          " directories; not entered";
+                return WalkStep::Problem;
+            }
+            std::vector<std::string> inner;
+            if (!ListDirectory(entry, inner, problem)) {
+                return WalkStep::Problem;
+            }
+            walk.pending.push_back(std::move(inner));
+            continue;
+        }
+        // Only regular files, through a link or not: a pipe or a device could block a read forever.
+        if (!fs::is_regular_file(PathOf(entry), error)) {
+            continue;
+        }
+        path = entry;
+        return WalkStep::File;
+    }
+    return WalkStep::Done;
+}

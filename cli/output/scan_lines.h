@@ -1,0 +1,16 @@
+// The lines scan writes for each finding: decode's columns or JSON object, then how the code
+// is used, where and by what shape.
+#pragma once
+
+#include "scan.h"
+
+#include <string>
+#include <string_view>
+
+// file is empty where lines need not name it (one file given); JSON always names it.
+std::string ScanTextLine(const ScanFinding& finding, std::string_view file);
+std::string ScanJsonLine(const ScanFinding& finding, std::string_view file);
+
+// A file name in a text line, its control characters and backslash escaped, so that a line
+// stays one line with its columns whatever the name holds.
+std::string EscapedFileName(std::string_view file);
