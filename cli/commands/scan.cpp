@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -186,6 +187,20 @@ void ListDirectory(Writer& writer, const std::string& directory)
     writer.skipped = 0;
 }
 
+// One thread a processor, or as many as IOCTL_CODE_JOBS says (1 to 64).
+unsigned ThreadCount()
+{
+    const char* jobs = std::getenv("IOCTL_CODE_JOBS");
+    if (jobs != nullptr) {
+        char* end = nullptr;
+        const unsigned long count = std::strtoul(jobs, &end, 10);
+        if (end != jobs && *end == '\0' && count >= 1) {
+            return static_cast<unsigned>(std::min(count, 64UL));
+        }
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1U, 64U);
+}
+
 }  // namespace
 
 void RunScan(Context& context, const Words& paths)
@@ -196,7 +211,7 @@ void RunScan(Context& context, const Words& paths)
     }
     ScanQueue queue;
     queue.listed = false;
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, 64U);
+    const unsigned threads = ThreadCount();
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < threads; ++i) {
         workers.emplace_back(Work, std::ref(queue), HasOption(context, JsonOption), nameFiles);
