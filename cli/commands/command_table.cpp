@@ -10,6 +10,7 @@ void RunEncode(Context& context, const Words& fields);
 void RunFind(Context& context, const Words& patterns);
 void RunExplain(Context& context, const Words& codes);
 void RunScan(Context& context, const Words& paths);
+void RunTypes(Context& context, const Words& patterns);
 
 namespace {
 
@@ -48,6 +49,11 @@ const Command Commands[] = {
      "         with their values and names, and its known names with their headers; with\n"
      "         --json, decode's JSON line for each instead.\n",
      1, AnyNumber, "one or more codes", JsonOption, RunExplain},
+    {"types", "[--json] [PATTERN]",
+     "The device types, each with its number, its name and every name the headers\n"
+     "         give it (FILE_DEVICE_..., IOCTL_..._BASE and others) with the header of each;\n"
+     "         with a PATTERN, those with a name it matches, as find's patterns do.\n",
+     0, 1, "at most one pattern", JsonOption, RunTypes},
     {"scan", "[--json] FILE|DIR...",
      "The control codes each PE image (driver, DLL or program, x86 or x64) handles\n"
      "         in its dispatch routines and sends to drivers, read from the code itself;\n"

@@ -4,6 +4,7 @@
 #include "fields/device_types.h"
 #include "fields/field_names.h"
 #include "ioctl_decoder.h"
+#include "known_codes/field_aliases.h"
 #include "text/quoted.h"
 
 #include <cstdio>
@@ -46,8 +47,28 @@ bool ReadNumber(std::string_view text, std::uint64_t& value)
     return ReadDigits(number.digits, number.base, value);
 }
 
+// A name the headers give a value of the field, in any case.
+bool FindAlias(FieldKind kind, std::string_view text, std::uint32_t& value)
+{
+    // A value beyond its field is a name the headers use elsewhere too; it names no value here.
+    const std::uint32_t maximum = kind == FieldKind::Device ? DeviceTypeMask
+                                  : kind == FieldKind::Method ? MethodMask
+                                                              : AccessMask;
+    for (std::size_t i = 0; i < FieldAliasCount; ++i) {
+        const FieldAlias& alias = FieldAliases[i];
+        if (alias.field == kind && alias.value <= maximum && IsNameInAnyCase(text, {alias.name, alias.length})) {
+            value = alias.value;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool FindDeviceName(std::string_view text, std::uint32_t& value)
 {
+    if (FindAlias(FieldKind::Device, text, value)) {
+        return true;
+    }
     constexpr std::string_view Prefix = "FILE_DEVICE_";
     const std::string_view name = StartsWithInAnyCase(text, Prefix) ? text.substr(Prefix.size()) : text;
     for (std::uint16_t type = NextNamedDeviceType(0); type != 0; type = NextNamedDeviceType(type)) {
@@ -61,6 +82,9 @@ bool FindDeviceName(std::string_view text, std::uint32_t& value)
 
 bool FindMethodName(std::string_view text, std::uint32_t& value)
 {
+    if (FindAlias(FieldKind::Method, text, value)) {
+        return true;
+    }
     for (std::uint32_t method = 0; method <= MethodMask; ++method) {
         if (IsNameInAnyCase(text, MethodName(method))) {
             value = method;
@@ -73,6 +97,9 @@ bool FindMethodName(std::string_view text, std::uint32_t& value)
 // One access name; the decoder's name of access 3 joins two of them.
 bool FindOneAccessName(std::string_view text, std::uint32_t& value)
 {
+    if (FindAlias(FieldKind::Access, text, value)) {
+        return true;
+    }
     for (std::uint32_t access = 0; access < AccessMask; ++access) {
         if (IsNameInAnyCase(text, AccessName(access))) {
             value = access;
