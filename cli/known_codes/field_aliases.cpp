@@ -1,9 +1,12 @@
 #include "field_aliases.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 #include <tuple>
 
+// The table's field names, pasted onto FIELD_KIND_ so that no header's macro of that name
+// can stand in for them.
 #define FIELD_KIND_DEVICE FieldKind::Device
 #define FIELD_KIND_METHOD FieldKind::Method
 #define FIELD_KIND_ACCESS FieldKind::Access
@@ -33,17 +36,16 @@ constexpr bool InStatedOrder()
     return true;
 }
 
-constexpr bool NamesFit()
+constexpr std::size_t LongestName()
 {
+    std::size_t longest = 0;
     for (const FieldAlias& alias : FieldAliases) {
-        if (alias.length > FieldAliasNameCapacity) {
-            return false;
-        }
+        longest = std::max(longest, alias.length);
     }
-    return true;
+    return longest;
 }
 
 static_assert(InStatedOrder(), "field_aliases.inc is sorted by field, then value, then name, each once");
-static_assert(NamesFit(), "every alias fits FieldAliasNameCapacity");
+static_assert(LongestName() <= FieldAliasNameCapacity, "every alias fits FieldAliasNameCapacity");
 
 }  // namespace
