@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Writes the table of known control codes, cli/known_codes/known_codes.inc: every macro of the mingw-w64
 headers that expands through CTL_CODE, with the value the cross compiler gives it and the
-header that defines it. Also the headers' FILE_DEVICE_ constants and the sources that check
-both against the headers at compile time, in tests/known_codes. Run it (make known-codes)
-when the mingw-w64 headers change.
+header that defines it. Also the names the headers give a code's fields, in
+cli/known_codes/field_aliases.inc: each object-like macro they pass to CTL_CODE as its device
+type, method or access, and every FILE_DEVICE_ constant. And, in tests/known_codes, the
+headers' FILE_DEVICE_ constants and the sources that check every entry against the headers at
+compile time. Run it (make known-codes) when the mingw-w64 headers change.
 
 The compiler decides everything: which macros a header defines (its own preprocessor
-output), which of them expand through CTL_CODE (expanded with CTL_CODE replaced by a
-marker) and what each one's value is (compiled). A quick look at the headers' text only
-chooses which headers are worth compiling.
+output), which of them expand through CTL_CODE and with which arguments (expanded with
+CTL_CODE replaced by a marker that spells its arguments) and what each one's value is
+(compiled). A quick look at the headers' text only chooses which headers are worth compiling.
 
 Usage: make-known-codes.py [--check]   --check compares with the committed files instead,
                                        and fails if they differ."""
+import collections
 import concurrent.futures
 import os
 import re
@@ -21,6 +24,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 TABLE = ROOT / "cli" / "known_codes" / "known_codes.inc"
+ALIASES = ROOT / "cli" / "known_codes" / "field_aliases.inc"
 TESTS = ROOT / "tests" / "known_codes"
 COMPILER = "x86_64-w64-mingw32-gcc-posix"
 
@@ -34,9 +38,15 @@ PRELUDES = {
     "NTDDK": ["ntddk.h"],
     "NTIFS": ["ntifs.h"],
     "WDM": ["wdm.h"],
+    "NTDDK_DISK": ["ntddk.h", "ntdddisk.h"],
 }
 USER_PRELUDES = ["DEVIOCTL", "USER"]
 KERNEL_PRELUDES = ["NTDDK", "NTIFS", "WDM"]
+# Read after every other, for a header with codes that no other gives a value: ntddtape.h
+# builds one from IOCTL_DISK_BASE, which only winioctl.h and ntdddisk.h define, yet it compiles
+# after neither user-mode prelude (winnt.h declares its tape types) and winioctl.h not after
+# the driver kit's (it needs the user-mode types).
+BASE_PRELUDES = ["NTDDK_DISK"]
 # Headers that compile only after one of their own (found by trial: each names a type the
 # companion defines).
 COMPANIONS = {
@@ -45,10 +55,15 @@ COMPANIONS = {
     "usbuser.h": "usb.h",
     "ddk/d4drvif.h": "ddk/d4iface.h",
 }
-# Version macros: the newest the headers know, and the oldest a header compiles with, so that
-# names behind version guards either way are seen. The driver kit compiles from Vista on.
-OLD_VERSIONS = [("NT4", 0x0400, 0x04000000), ("VISTA", 0x0600, 0x06000000)]
+# The passes over each header: version macros, the newest the headers know and the oldest a
+# header compiles with, so that names behind version guards either way are seen (the driver
+# kit compiles from Vista on), and once more the newest with DBG=1, the checked build that a few
+# debug-only codes are defined for. Each is (name, _WIN32_WINNT, NTDDI_VERSION, DBG).
+OLD_VERSIONS = [("NT4", 0x0400, 0x04000000, False), ("VISTA", 0x0600, 0x06000000, False)]
 MARKER = "quelvant_ctl_code_marker"
+# CTL_CODE's arguments that a field alias may stand for, by position.
+ALIAS_FIELDS = {0: "DEVICE", 2: "METHOD", 3: "ACCESS"}
+FIELD_ORDER = ["DEVICE", "METHOD", "ACCESS"]
 
 
 def run_compiler(arguments, source):
@@ -64,15 +79,18 @@ def include_folder():
 
 
 INCLUDE = include_folder()
+# Each header's name by the file the compiler reports reading: the folder holds links.
+HEADER_NAMES = {os.path.realpath(path): path.relative_to(INCLUDE).as_posix() for path in INCLUDE.rglob("*.h")}
 
 
 def compiler_arguments(header, version):
     """The version macros, and the driver kit's folder: searched first for its own headers, as
     they expect, and last for the others, since five of its headers share a name with a
     user-mode one (usbscan.h, hidclass.h, ...) that <name.h> must then still find."""
-    _, winnt, ntddi = version
+    _, winnt, ntddi, debug = version
     search = "-isystem" if in_driver_kit(header) else "-idirafter"
-    return [f"-D_WIN32_WINNT=0x{winnt:04X}", f"-DNTDDI_VERSION=0x{ntddi:08X}", search, str(INCLUDE / "ddk")]
+    return [f"-D_WIN32_WINNT=0x{winnt:04X}", f"-DNTDDI_VERSION=0x{ntddi:08X}", *(["-DDBG=1"] if debug else []),
+            search, str(INCLUDE / "ddk")]
 
 
 def in_driver_kit(header):
@@ -82,10 +100,12 @@ def in_driver_kit(header):
 def newest_version():
     _, macros, _ = run_compiler(["-E", "-dM"], "#include <sdkddkver.h>\n")
     values = [int(v, 16) for v in re.findall(r"^#define NTDDI_WIN\w* (0x[0-9A-Fa-f]{8})$", macros, re.M)]
-    return ("NEWEST", 0x0A00, max(values))
+    return ("NEWEST", 0x0A00, max(values), False)
 
 
 NEWEST = newest_version()
+DEBUG = ("DBG", NEWEST[1], NEWEST[2], True)
+PASSES = [NEWEST, *OLD_VERSIONS, DEBUG]
 
 
 def mingw_version():
@@ -102,25 +122,31 @@ def report(line):
 
 
 DEFINE = re.compile(r"^[ \t]*#[ \t]*define[ \t]+(\w+)((?:\\\n|[^\n])*)", re.M)
+DEBUG_GUARD = re.compile(r"^[ \t]*#[ \t]*(?:el)?if(?:n?def)?\b.*\bDBG\b", re.M)
 
 
 def headers_worth_compiling():
     """Each header whose text defines a macro that mentions CTL_CODE, or a macro that does,
     and so on (a name defined through other names may sit in a header that never says
-    CTL_CODE), with every name its text defines."""
+    CTL_CODE), with every name its text defines and whether its text tests DBG (only such a
+    header is read in the checked build's pass)."""
     bodies = {}
     defines = {}
+    checked = set()
     for path in sorted(INCLUDE.rglob("*.h")):
         header = path.relative_to(INCLUDE).as_posix()
-        for match in DEFINE.finditer(path.read_text(errors="replace")):
+        text = path.read_text(errors="replace")
+        for match in DEFINE.finditer(text):
             bodies.setdefault(match.group(1), []).append((header, set(re.findall(r"\w+", match.group(2)))))
             defines.setdefault(header, set()).add(match.group(1))
+        if DEBUG_GUARD.search(text):
+            checked.add(header)
     through = {"CTL_CODE"}
     while more := {name for name, definitions in bodies.items()
                    if name not in through and any(words & through for _, words in definitions)}:
         through |= more
     worth = {header for name in through for header, _ in bodies.get(name, [])}
-    return {header: sorted(defines[header]) for header in sorted(worth)}
+    return {header: (sorted(defines[header]), header in checked) for header in sorted(worth)}
 
 
 def translation_unit(prelude, header, after=""):
@@ -135,26 +161,52 @@ def compiles(prelude, header, version):
 def read_definitions(prelude, header, version, names):
     """Of the names the header's text defines, those whose #define the preprocessor met in
     the header itself and that take no arguments: the ones whose expansion reaches CTL_CODE
-    (expanded once more with CTL_CODE made a marker), and the FILE_DEVICE_ constants."""
-    probe = f"#undef CTL_CODE\n#define CTL_CODE(d, f, m, a) {MARKER}\n"
+    (expanded once more with CTL_CODE made a marker that spells its arguments), and the
+    FILE_DEVICE_ constants. Also the field aliases in view, {(field, name): headers}."""
+    probe = f"#undef CTL_CODE\n#define CTL_CODE(d, f, m, a) {MARKER}(#d, #f, #m, #a)\n"
     probe += "".join(f"quelvant_name_{i} {name}\n" for i, name in enumerate(names))
     ok, text, errors = run_compiler(["-E", "-dD", *compiler_arguments(header, version)],
                                     translation_unit(prelude, header, probe))
     if not ok:
         raise SystemExit(f"make-known-codes: {header} does not preprocess: {errors}")
-    here, current = set(), None
+    here, macros, current = set(), {}, None
     own_file = str((INCLUDE / header).resolve())
     for line in text.splitlines():
         if line.startswith("# "):
             if marker := re.match(r'# \d+ "([^"]+)"', line):
                 current = os.path.realpath(marker.group(1))
-        elif line.startswith("#define ") and current == own_file:
-            if definition := re.match(r"#define (\w+)(?!\()", line):
-                here.add(definition.group(1))
+        elif line.startswith("#") and (definition := re.match(r"#(define|undef) (\w+)(\(?)(.*)", line)):
+            kind, name, arguments, body = definition.groups()
+            headers = macros.pop(name, ([], ""))[0] if kind == "define" and not arguments else []
+            if kind == "define" and not arguments and current in HEADER_NAMES:
+                macros[name] = (headers + [HEADER_NAMES[current]], body.strip())
+            if kind == "define" and not arguments and current == own_file:
+                here.add(name)
     expansions = dict(re.findall(r"^quelvant_name_(\d+) (.*)$", text, re.M))
     codes = [name for i, name in enumerate(names)
              if name in here and re.search(rf"\b{MARKER}\b", expansions.get(str(i), ""))]
-    return codes, sorted(name for name in here if name.startswith("FILE_DEVICE_"))
+    string = r'"((?:[^"\\]|\\.)*)"'
+    call = rf"\b{MARKER}\s*\(\s*" + r"\s*,\s*".join([string] * 4) + r"\s*\)"
+    arguments = [found for i, name in enumerate(names) for found in re.findall(call, expansions.get(str(i), ""))
+                 if name in here]
+    return codes, sorted(name for name in here if name.startswith("FILE_DEVICE_")), field_aliases(arguments, macros)
+
+
+def field_aliases(arguments, macros):
+    """{(field, name): headers} of the object-like macros of the headers that are a field's
+    alias, each with every header that defines it (the same again, as several do): each of CTL_CODE's arguments that is one, as spelled where CTL_CODE is written (a
+    wrapper's parameter arrives expanded, and is no name), every FILE_DEVICE_ constant, and
+    each macro defined as no more than another alias of a field (METHOD_DIRECT_TO_HARDWARE,
+    which no header passes to CTL_CODE, is METHOD_IN_DIRECT)."""
+    aliases = {(field, spelled[position]) for spelled in arguments for position, field in ALIAS_FIELDS.items()
+               if spelled[position] in macros}
+    aliases |= {("DEVICE", name) for name in macros if name.startswith("FILE_DEVICE_")}
+    others = {name: named.group(1) for name, (_, body) in macros.items()
+              if (named := re.fullmatch(r"\(?\s*(\w+)\s*\)?", body))}
+    while more := {(field, name) for name, other in others.items() for field in FIELD_ORDER
+                   if (field, other) in aliases} - aliases:
+        aliases |= more
+    return {(field, name): macros[name][0] for field, name in aliases}
 
 
 def values_of(prelude, header, version, names):
@@ -170,8 +222,9 @@ def values_of(prelude, header, version, names):
                           for i, name in enumerate(names))
         ok, assembly, errors = run_compiler(["-S", "-O0", "-o", "-", *compiler_arguments(header, version)], unit + program)
         if ok:
-            values = dict(re.findall(r"^quelvant_value_(\d+):\s*\n\s*\.quad\s+(-?\d+)", assembly, re.M))
-            return {name: int(values[str(i)]) % 2**64 for i, name in enumerate(names)}, unusable
+            # GCC writes a value of 0 as ".space 8".
+            values = dict(re.findall(r"^quelvant_value_(\d+):\s*\n\s*(?:\.quad\s+(-?\d+)|\.space\s+8)", assembly, re.M))
+            return {name: int(values[str(i)] or 0) % 2**64 for i, name in enumerate(names)}, unusable
         failing = {int(line) - first_line for line in re.findall(r"^<stdin>:(\d+):\d+: error", errors, re.M)}
         failing = {names[i] for i in failing if 0 <= i < len(names)}
         if not failing:
@@ -188,18 +241,36 @@ def preludes_for(header):
     return ([kernel] if kernel else []) + user if in_driver_kit(header) else user + ([kernel] if kernel else [])
 
 
-def read_header(header, names):
-    """What one header defines in each place it compiles, newest version macros first:
-    (prelude, version, {name: value} of its codes, {name: value} of its FILE_DEVICE_
-    constants, the names that expand through CTL_CODE but are no constant there)."""
+Context = collections.namedtuple("Context", "prelude version codes constants aliases unusable")
+
+
+def read_header(header, found_in):
+    """What one header defines in each place it compiles, in order of preference, a Context
+    each: {name: value} of its codes and of its FILE_DEVICE_ constants, {(field, name): (value,
+    headers)} of the field aliases in view there, and the names that expand through CTL_CODE
+    but are no constant there. The base preludes come last, and only for codes still unread."""
+    names, checked = found_in
+    found = [context for prelude in preludes_for(header) for context in read_after(prelude, header, names, checked)]
+    unread = set().union(*(context.unusable for context in found)) - set().union(*(context.codes for context in found))
+    for prelude in BASE_PRELUDES if unread else []:
+        if compiles(prelude, header, NEWEST):
+            found += read_after(prelude, header, names, checked)
+    return found
+
+
+def read_after(prelude, header, names, checked):
+    """The Contexts of one header after one prelude: the newest version macros, the oldest it
+    compiles with, and for a header that tests DBG the checked build."""
+    old = next((version for version in OLD_VERSIONS if compiles(prelude, header, version)), None)
+    debug = [DEBUG] if checked and compiles(prelude, header, DEBUG) else []
     found = []
-    for prelude in preludes_for(header):
-        old = next((version for version in OLD_VERSIONS if compiles(prelude, header, version)), None)
-        for version in [NEWEST] + ([old] if old else []):
-            codes, constants = read_definitions(prelude, header, version, names)
-            values, unusable = values_of(prelude, header, version, codes + constants)
-            found.append((prelude, version, {n: values[n] for n in codes if n in values},
-                          {n: values[n] for n in constants if n in values}, unusable))
+    for version in [NEWEST] + ([old] if old else []) + debug:
+        codes, constants, used = read_definitions(prelude, header, version, names)
+        values, unusable = values_of(prelude, header, version,
+                                     dict.fromkeys(codes + constants + [name for _, name in used]))
+        aliases = {key: (values[key[1]], headers) for key, headers in used.items() if key[1] in values}
+        found.append(Context(prelude, version, {n: values[n] for n in codes if n in values},
+                             {n: values[n] for n in constants if n in values}, aliases, unusable & set(codes)))
     return found
 
 
@@ -209,41 +280,44 @@ def preferred(header):
     return in_driver_kit(header), header != "winioctl.h", header
 
 
-def merge(readings, kind):
-    """{name: (value, header, prelude, version)} of one kind (2: codes, 3: device types):
-    each name at the header it is said to come from and the first place that header defines
-    it. A name with two values is reported and left out."""
+def merge(readings, kind, label=str):
+    """{key: (value, header, read, prelude, version)} of one kind (a Context's field: codes and
+    constants by name, aliases by field and name): each at the header it is said to come
+    from, first where that header itself is read, else where the preferred header that has it
+    in view is. A key with two values is reported and left out."""
     seen = {}
-    for header, contexts in readings.items():
-        for prelude, version, *found in contexts:
-            for name, value in found[kind - 2].items():
-                places = seen.setdefault(name, {}).setdefault(value % 2**32, [])
-                places.append((preferred(header), header, prelude, version))
+    for read, contexts in readings.items():
+        for context in contexts:
+            for key, found in getattr(context, kind).items():
+                value, headers = found if kind == "aliases" else (found, [read])
+                places = seen.setdefault(key, {}).setdefault(value % 2**32, [])
+                places += [(header, read, context.prelude, context.version) for header in headers]
     merged = {}
-    for name, values in sorted(seen.items()):
+    for key, values in sorted(seen.items()):
         if len(values) > 1:
-            where = "; ".join(f"0x{v:08X} in {', '.join(sorted({p[1] for p in places}))}"
+            where = "; ".join(f"0x{v:08X} in {', '.join(sorted({p[0] for p in places}))}"
                               for v, places in sorted(values.items()))
-            report(f"{name} has two values ({where}); left out")
+            report(f"{label(key)} has two values ({where}); left out")
             continue
         (value, places), = values.items()
-        merged[name] = (value, *min(places, key=lambda place: place[0])[1:])
+        merged[key] = (value, *min(places, key=lambda place: (preferred(place[0]), place[1] != place[0],
+                                                              preferred(place[1]))))
     return merged
 
 
-def check_units(entries):
+def check_units(checks):
     """Packs the headers into units, each a test source that includes them after one prelude
-    with one version macro and checks their entries: in name order, a header joins the last
-    unit of its kind while all its entries and theirs still check together (some headers
-    define the same types, or pull in others whose copies hide their definitions), else it
-    starts the next. Returns ({(header, prelude, version name): unit}, {unit: (prelude,
-    version, headers)})."""
+    with one version macro and checks their entries (name, value, read, prelude, version),
+    each where its header was read: in name order, a header joins the last unit of its kind
+    while all its entries and theirs still check together (some headers define the same
+    types, or pull in others whose copies hide their definitions), else it starts the next.
+    Returns ({(header, prelude, version name): unit}, {unit: (prelude, version, headers)})."""
     by_place = {}
-    for name, (value, header, prelude, version) in entries.items():
+    for name, value, header, prelude, version in checks:
         by_place.setdefault((in_driver_kit(header), prelude, version[0], header), []).append((name, value))
     units, unit_of = {}, {}
     for (driver_kit, prelude, version_name, header), checks in sorted(by_place.items()):
-        version = next(v for v in [NEWEST, *OLD_VERSIONS] if v[0] == version_name)
+        version = next(v for v in PASSES if v[0] == version_name)
         kind = ("DDK_" if driver_kit else "") + prelude + ("" if version is NEWEST else f"_{version_name}")
         numbers = [int(unit.rsplit("_", 1)[1]) for unit in units if unit.rsplit("_", 1)[0] == kind]
         last = f"{kind}_{max(numbers)}" if numbers else None
@@ -291,21 +365,38 @@ def entry(kind, name, value, header, unit):
 
 
 def table_file(codes, unit_of):
-    headers = sorted({header for _, header, _, _ in codes.values()})
-    lines = first_lines(f"The {len(codes)} names of {len(set(v for v, _, _, _ in codes.values()))} control "
+    headers = sorted({header for _, header, *_ in codes.values()})
+    lines = first_lines(f"The {len(codes)} names of {len(set(v for v, *_ in codes.values()))} control "
                         "codes, in code order, each with the header that defines it and the unit of "
                         f"tests/known_codes that checks it, from these {len(headers)} headers:")
     lines += wrapped(headers, "//   ")
-    for name, (code, header, prelude, version) in sorted(codes.items(), key=lambda item: (item[1][0], item[0])):
-        lines.append(entry("KNOWN_CODE", name, code, header, unit_of[(header, prelude, version[0])]))
+    for name, (code, header, read, prelude, version) in sorted(codes.items(), key=lambda item: (item[1][0], item[0])):
+        lines.append(entry("KNOWN_CODE", name, code, header, unit_of[(read, prelude, version[0])]))
     return "\n".join(lines) + "\n"
 
 
 def device_types_file(device_types, unit_of):
     lines = first_lines("The FILE_DEVICE_ constants of the headers of the known codes, in name order, each "
                         "with the header that defines it and the unit of tests/known_codes that checks it.")
-    for name, (value, header, prelude, version) in sorted(device_types.items()):
-        lines.append(entry("HEADER_DEVICE_TYPE", name, value, header, unit_of[(header, prelude, version[0])]))
+    for name, (value, header, read, prelude, version) in sorted(device_types.items()):
+        lines.append(entry("HEADER_DEVICE_TYPE", name, value, header, unit_of[(read, prelude, version[0])]))
+    return "\n".join(lines) + "\n"
+
+
+def alias_order(item):
+    (field, name), (value, *_) = item
+    return FIELD_ORDER.index(field), value, name
+
+
+def aliases_file(aliases, unit_of):
+    counts = ", ".join(f"{sum(key[0] == field for key in aliases)} {field}" for field in FIELD_ORDER)
+    lines = first_lines(f"The {len(aliases)} names the headers give a field of a control code ({counts}): "
+                        "each object-like macro they pass to CTL_CODE as its device type, method or access, "
+                        "and every FILE_DEVICE_ constant, in the order of their field as listed, then value, "
+                        "then name, each with the header that defines it and the unit of tests/known_codes "
+                        "that checks it.")
+    for (field, name), (value, header, read, prelude, version) in sorted(aliases.items(), key=alias_order):
+        lines.append(f'FIELD_ALIAS({field}, {name}, 0x{value:08X}, "{header}", {unit_of[(read, prelude, version[0])]})')
     return "\n".join(lines) + "\n"
 
 
@@ -316,10 +407,11 @@ def unit_file(unit, prelude, version, headers):
                         f"with the driver kit's folder searched {'first' if unit.startswith('DDK_') else 'last'}, "
                         "and each of its entries checked against its header's own macro.")
     lines += [f"#define _WIN32_WINNT 0x{version[1]:04X}", f"#define NTDDI_VERSION 0x{version[2]:08X}"]
+    lines += ["#define DBG 1"] if version[3] else []
     lines += [f"#include <{header}>" for header in unit_includes(prelude, headers)]
     lines += ["", '#include "header_checks.h"', '#include "check_units.h"', ""]
     lines += [f"#undef CHECKED_IN_{unit}", f"#define CHECKED_IN_{unit}(name, value, text) CHECK_HEADER_MACRO(name, value, text)"]
-    lines += ["", '#include "header_device_types.inc"', '#include "known_codes.inc"']
+    lines += ["", '#include "header_device_types.inc"', '#include "known_codes.inc"', '#include "field_aliases.inc"']
     return "\n".join(lines) + "\n"
 
 
@@ -339,22 +431,26 @@ def generated_files(readings):
     for header, contexts in readings.items():
         if not contexts:
             report(f"{header} compiles after none of the preludes; its names are not read")
-    codes, device_types = merge(readings, 2), merge(readings, 3)
-    unusable = {name for contexts in readings.values() for context in contexts for name in context[4]}
+    codes, device_types = merge(readings, "codes"), merge(readings, "constants")
+    aliases = merge(readings, "aliases", label=lambda key: f"the {key[0]} alias {key[1]}")
+    unusable = {name for contexts in readings.values() for context in contexts for name in context.unusable}
     for name in sorted(unusable - set(codes)):
         report(f"{name} expands through CTL_CODE but is a constant after no prelude; left out")
     widened = sorted({name for contexts in readings.values() for context in contexts
-                      for name, value in context[2].items() if value >> 32})
+                      for name, value in context.codes.items() if value >> 32})
     if widened:
         report(f"{len(widened)} names set the Common bit in a signed int, which widens to 64 bits; "
                f"their code is the low 32 bits: {', '.join(widened)}")
-    unit_of, units = check_units({**codes, **device_types})
-    files = {TABLE: table_file(codes, unit_of), TESTS / "header_device_types.inc": device_types_file(device_types, unit_of)}
+    checks = [(name, value, *place) for found in (codes, device_types) for name, (value, _, *place) in found.items()]
+    checks += [(name, value, *place) for (_, name), (value, _, *place) in aliases.items()]
+    unit_of, units = check_units(checks)
+    files = {TABLE: table_file(codes, unit_of), ALIASES: aliases_file(aliases, unit_of),
+             TESTS / "header_device_types.inc": device_types_file(device_types, unit_of)}
     files[TESTS / "check_units.h"] = units_file(units)
     for unit, (prelude, version, headers) in units.items():
         files[TESTS / f"{unit.lower()}.c"] = unit_file(unit, prelude, version, headers)
-    report(f"{len(codes)} names of {len(set(v for v, _, _, _ in codes.values()))} codes and "
-           f"{len(device_types)} FILE_DEVICE_ constants, from {len(readings)} headers")
+    report(f"{len(codes)} names of {len(set(v for v, *_ in codes.values()))} codes, "
+           f"{len(device_types)} FILE_DEVICE_ constants and {len(aliases)} field aliases, from {len(readings)} headers")
     return files
 
 

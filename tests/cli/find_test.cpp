@@ -44,7 +44,7 @@ TEST(RunIoctlCode, FindsKnownNamesBySubstringOrGlobInAnyCaseInCodeOrder)
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(CodeColumn(run.output), c.codes);
     }
-    EXPECT_EQ(CodeColumn(RunWith({"find", "*"}).output).size(), 799U);
+    EXPECT_EQ(CodeColumn(RunWith({"find", "*"}).output).size(), 800U);
 }
 
 TEST(RunIoctlCode, FindNamesEachPatternThatMatchedNothing)

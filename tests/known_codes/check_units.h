@@ -2,9 +2,11 @@
 // headers (Debian mingw-w64-common 10.0.0-3) as the cross compiler reads them; do not edit.
 // Every unit of tests/known_codes, each checking nothing until its own source turns it on.
 #define CHECKED_IN_DDK_NTDDK_1(name, value, text)
+#define CHECKED_IN_DDK_NTDDK_DBG_1(name, value, text)
 #define CHECKED_IN_DDK_USER_1(name, value, text)
 #define CHECKED_IN_DEVIOCTL_1(name, value, text)
 #define CHECKED_IN_DEVIOCTL_2(name, value, text)
 #define CHECKED_IN_DEVIOCTL_3(name, value, text)
 #define CHECKED_IN_NTDDK_1(name, value, text)
+#define CHECKED_IN_NTDDK_DISK_1(name, value, text)
 #define CHECKED_IN_USER_1(name, value, text)

@@ -31,3 +31,4 @@
 
 #include "header_device_types.inc"
 #include "known_codes.inc"
+#include "field_aliases.inc"

@@ -23,3 +23,4 @@
 
 #include "header_device_types.inc"
 #include "known_codes.inc"
+#include "field_aliases.inc"

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <winioctl.h>
 #include <gpio.h>
+#include <hidusage.h>
+#include <hidclass.h>
 #include <poclass.h>
 #include <usbioctl.h>
 
@@ -18,3 +20,4 @@
 
 #include "header_device_types.inc"
 #include "known_codes.inc"
+#include "field_aliases.inc"
