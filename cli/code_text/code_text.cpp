@@ -4,39 +4,22 @@
 
 namespace {
 
-// The value of four hexadecimal digits, negative if one is no digit.
-int FourDigitsValue(const char* digits)
+// 1 to 8 digits, all of them hexadecimal. Always eight steps from the last digit back, the
+// missing leading ones read as zeros: a loop as long as the text would mispredict its end
+// whenever the lengths of the codes vary.
+inline bool HexValue(std::string_view digits, std::uint32_t& value)
 {
-    const int first = HexDigitValue(digits[0]);
-    const int second = HexDigitValue(digits[1]);
-    const int third = HexDigitValue(digits[2]);
-    const int fourth = HexDigitValue(digits[3]);
-    return (first | second | third | fourth) < 0 ? -1 : first << 12 | second << 8 | third << 4 | fourth;
-}
-
-// 1 to 8 digits, all of them hexadecimal. Four or more, as nearly every code has, are read as
-// their first four and their last four, which overlap when there are fewer than eight: the
-// same eight loads whatever the length, where a loop as long as the text would mispredict its
-// end whenever the lengths of the codes vary.
-bool HexValue(std::string_view digits, std::uint32_t& value)
-{
-    const std::size_t count = digits.size();
-    if (count >= 4) {
-        const int first = FourDigitsValue(digits.data());
-        const int last = FourDigitsValue(digits.data() + count - 4);
-        value = (static_cast<std::uint32_t>(first) >> (4 * (8 - count))) << 16 | static_cast<std::uint32_t>(last);
-        return (first | last) >= 0;
-    }
     std::uint32_t result = 0;
-    for (char c : digits) {
-        const int digit = HexDigitValue(c);
-        if (digit < 0) {
-            return false;
-        }
-        result = result << 4 | static_cast<std::uint32_t>(digit);
+    int anyRefused = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const bool present = i < digits.size();
+        const int digit = HexDigitValue(digits[present ? digits.size() - 1 - i : 0]);
+        const int taken = present ? digit : 0;
+        anyRefused |= taken;  // negative once any character is no digit
+        result |= static_cast<std::uint32_t>(taken & 0xF) << (4 * i);
     }
     value = result;
-    return true;
+    return anyRefused >= 0;
 }
 
 // More than eight hexadecimal digits: leading zeros, or a value too large. The 64-bit

@@ -40,14 +40,13 @@ LineReader g_Reader;
 void ForEachLineCode(Context& context, void (*onCode)(Context& context, std::uint32_t code))
 {
     StartLineReader(g_Reader, context.input, "standard input", LongLines::Refuse, LongestLine);
-    Line line{};
-    while (!context.streams.failed && ReadLine(g_Reader, context.streams, line)) {
+    ForEachLine(g_Reader, context.streams, [&context, onCode](const Line& line) {
         if (line.tooLong) {
             RefuseLongLine(context, {"line", line.number}, line.text);
         } else {
             TakeText(context, line.text, {"line", line.number}, onCode);
         }
-    }
+    });
     context.refused = context.refused || g_Reader.refusedInput;
 }
 

@@ -35,7 +35,7 @@ void TakeUnread(LineReader& reader, Line& line, bool tooLong, bool continues)
 
 }  // namespace
 
-bool ReadLineFromInput(LineReader& reader, Streams& streams, Line& line)
+bool ReadLine(LineReader& reader, Streams& streams, Line& line)
 {
     for (;;) {
         const char* begin = reader.buffer + reader.start;

@@ -43,24 +43,34 @@ struct Line {
 void StartLineReader(LineReader& reader, int input, const char* inputName, LongLines longLines,
                      std::size_t longestLine);
 
-// Reads on when no whole line is in the buffer.
-bool ReadLineFromInput(LineReader& reader, Streams& streams, Line& line);
-
 // The next line, false at the end of the input and once reading failed (reported on the
-// streams). The text stays valid until the next call. Inline for the line already in the
-// buffer, as nearly every line is.
-inline bool ReadLine(LineReader& reader, Streams& streams, Line& line)
+// streams). The text stays valid until the next call.
+bool ReadLine(LineReader& reader, Streams& streams, Line& line);
+
+// Hands each line to onLine in turn until the input ends or a stream fails. The lines already
+// in the buffer are taken with the reader's place kept in locals: onLine's calls could reach
+// the reader, which would otherwise be stored and read again for every line.
+template <typename OnLine> void ForEachLine(LineReader& reader, Streams& streams, OnLine&& onLine)
 {
-    const char* begin = reader.buffer + reader.start;
-    const void* feed = reader.skipping ? nullptr : std::memchr(begin, '\n', reader.end - reader.start);
-    if (feed == nullptr) {
-        return ReadLineFromInput(reader, streams, line);
+    Line line{};
+    while (!streams.failed && ReadLine(reader, streams, line)) {
+        onLine(line);
+        if (reader.skipping) {
+            continue;
+        }
+        const char* const buffer = reader.buffer;
+        const std::size_t end = reader.end;
+        const std::size_t longest = reader.longLines == LongLines::Refuse ? reader.longestLine : InputCapacity;
+        std::size_t start = reader.start;
+        std::size_t number = reader.lineNumber;
+        for (const void* feed = nullptr;
+             !streams.failed && (feed = std::memchr(buffer + start, '\n', end - start)) != nullptr;) {
+            const char* begin = buffer + start;
+            const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - begin);
+            start += length + 1;
+            onLine(Line{{begin, length}, ++number, LengthWithoutLineEnd({begin, length}) > longest, false});
+        }
+        reader.start = start;
+        reader.lineNumber = number;
     }
-    const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - begin);
-    reader.start += length + 1;
-    line = {{begin, length},
-            ++reader.lineNumber,
-            reader.longLines == LongLines::Refuse && length > reader.longestLine,
-            false};
-    return true;
 }

@@ -1,8 +1,10 @@
 #include "code_text/code_text.h"
+#include "ioctl_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -78,6 +80,33 @@ TEST(StrictCode, AcceptsHexadecimalOrDecimalDigitsInEveryFormWhoseValueFitsThirt
         EXPECT_EQ(ParseStrictCode(c.text, code), c.result);
         if (c.result == Code) {
             EXPECT_EQ(code, c.code);
+        }
+    }
+}
+
+// Eight digits are read in one word: every byte value in every place must still be taken
+// or refused as a digit of its own would be.
+TEST(StrictCode, TakesOrRefusesEveryByteInEveryPlaceOfEightDigits)
+{
+    for (std::size_t place = 0; place < 8; ++place) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string text = "1234abCD";
+            text[place] = static_cast<char>(byte);
+            const bool edge = place == 0 || place == 7;
+            if ((edge && (byte == ' ' || byte == '\t' || byte == '\r')) || (place == 7 && (byte | 0x20) == 'h')) {
+                continue;  // blanks around a code and its h suffix: other forms, tested above
+            }
+            const int digit = AsciiHexDigitValue(static_cast<wchar_t>(byte));
+            std::uint32_t code = 0;
+            const CodeText result = ParseStrictCode(text, code);
+            SCOPED_TRACE(testing::Message() << "byte " << byte << " in place " << place);
+            if (digit < 0) {
+                EXPECT_NE(result, CodeText::Code);
+                continue;
+            }
+            ASSERT_EQ(result, CodeText::Code);
+            const unsigned shift = 4 * (7 - static_cast<unsigned>(place));
+            EXPECT_EQ(code, (0x1234ABCDU & ~(0xFU << shift)) | static_cast<std::uint32_t>(digit) << shift);
         }
     }
 }
