@@ -3,7 +3,8 @@
 headers that expands through CTL_CODE, with the value the cross compiler gives it and the
 header that defines it. Also the names the headers give a code's fields, in
 cli/known_codes/field_aliases.inc: each object-like macro they pass to CTL_CODE as its device
-type, method or access, and every FILE_DEVICE_ constant. And, in tests/known_codes, the
+type, method or access, every FILE_DEVICE_ constant, and each macro defined as just another of
+these. And, in tests/known_codes, the
 headers' FILE_DEVICE_ constants and the sources that check every entry against the headers at
 compile time. Run it (make known-codes) when the mingw-w64 headers change.
 
@@ -63,6 +64,7 @@ OLD_VERSIONS = [("NT4", 0x0400, 0x04000000, False), ("VISTA", 0x0600, 0x06000000
 MARKER = "quelvant_ctl_code_marker"
 # CTL_CODE's arguments that a field alias may stand for, by position.
 ALIAS_FIELDS = {0: "DEVICE", 2: "METHOD", 3: "ACCESS"}
+# The order of field_aliases.inc: FieldKind's in cli/known_codes/field_aliases.h.
 FIELD_ORDER = ["DEVICE", "METHOD", "ACCESS"]
 
 
@@ -177,9 +179,9 @@ def read_definitions(prelude, header, version, names):
                 current = os.path.realpath(marker.group(1))
         elif line.startswith("#") and (definition := re.match(r"#(define|undef) (\w+)(\(?)(.*)", line)):
             kind, name, arguments, body = definition.groups()
-            headers = macros.pop(name, ([], ""))[0] if kind == "define" and not arguments else []
+            earlier = macros.pop(name, ([], ""))[0]
             if kind == "define" and not arguments and current in HEADER_NAMES:
-                macros[name] = (headers + [HEADER_NAMES[current]], body.strip())
+                macros[name] = (earlier + [HEADER_NAMES[current]], body.strip())
             if kind == "define" and not arguments and current == own_file:
                 here.add(name)
     expansions = dict(re.findall(r"^quelvant_name_(\d+) (.*)$", text, re.M))
@@ -194,10 +196,11 @@ def read_definitions(prelude, header, version, names):
 
 def field_aliases(arguments, macros):
     """{(field, name): headers} of the object-like macros of the headers that are a field's
-    alias, each with every header that defines it (the same again, as several do): each of CTL_CODE's arguments that is one, as spelled where CTL_CODE is written (a
-    wrapper's parameter arrives expanded, and is no name), every FILE_DEVICE_ constant, and
-    each macro defined as no more than another alias of a field (METHOD_DIRECT_TO_HARDWARE,
-    which no header passes to CTL_CODE, is METHOD_IN_DIRECT)."""
+    alias, each with every header that defines it (several define the same again): each of
+    CTL_CODE's arguments that is one, as spelled where CTL_CODE is written (a wrapper's
+    parameter arrives expanded, and is no name), every FILE_DEVICE_ constant, and each macro
+    defined as no more than another alias of a field (METHOD_DIRECT_TO_HARDWARE, which no
+    header passes to CTL_CODE, is METHOD_IN_DIRECT)."""
     aliases = {(field, spelled[position]) for spelled in arguments for position, field in ALIAS_FIELDS.items()
                if spelled[position] in macros}
     aliases |= {("DEVICE", name) for name in macros if name.startswith("FILE_DEVICE_")}
@@ -392,7 +395,8 @@ def aliases_file(aliases, unit_of):
     counts = ", ".join(f"{sum(key[0] == field for key in aliases)} {field}" for field in FIELD_ORDER)
     lines = first_lines(f"The {len(aliases)} names the headers give a field of a control code ({counts}): "
                         "each object-like macro they pass to CTL_CODE as its device type, method or access, "
-                        "and every FILE_DEVICE_ constant, in the order of their field as listed, then value, "
+                        "every FILE_DEVICE_ constant, and each macro defined as just another of these, in "
+                        "the order of their field as listed, then value, "
                         "then name, each with the header that defines it and the unit of tests/known_codes "
                         "that checks it.")
     for (field, name), (value, header, read, prelude, version) in sorted(aliases.items(), key=alias_order):
