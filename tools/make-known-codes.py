@@ -64,6 +64,9 @@ OLD_VERSIONS = [("NT4", 0x0400, 0x04000000, False), ("VISTA", 0x0600, 0x06000000
 MARKER = "quelvant_ctl_code_marker"
 # CTL_CODE's arguments that a field alias may stand for, by position.
 ALIAS_FIELDS = {0: "DEVICE", 2: "METHOD", 3: "ACCESS"}
+# Flags of a device object's Characteristics that share the device types' prefix
+# (ddk/wdm.h): no device type, so no alias of one.
+DEVICE_CHARACTERISTICS = {"FILE_DEVICE_IS_MOUNTED", "FILE_DEVICE_SECURE_OPEN"}
 # The order of field_aliases.inc: FieldKind's in cli/known_codes/field_aliases.h.
 FIELD_ORDER = ["DEVICE", "METHOD", "ACCESS"]
 
@@ -203,7 +206,8 @@ def field_aliases(arguments, macros):
     header passes to CTL_CODE, is METHOD_IN_DIRECT)."""
     aliases = {(field, spelled[position]) for spelled in arguments for position, field in ALIAS_FIELDS.items()
                if spelled[position] in macros}
-    aliases |= {("DEVICE", name) for name in macros if name.startswith("FILE_DEVICE_")}
+    aliases |= {("DEVICE", name) for name in macros
+                if name.startswith("FILE_DEVICE_") and name not in DEVICE_CHARACTERISTICS}
     others = {name: named.group(1) for name, (_, body) in macros.items()
               if (named := re.fullmatch(r"\(?\s*(\w+)\s*\)?", body))}
     while more := {(field, name) for name, other in others.items() for field in FIELD_ORDER

@@ -83,11 +83,16 @@ constexpr HeaderDeviceType HeaderDeviceTypes[] = {
 #undef HEADER_DEVICE_TYPE
 };
 
+// But for the two device characteristics (ddk/wdm.h) that share the device types' prefix.
 TEST(FieldAliases, NameEveryDeviceTypeConstantOfTheHeadersAtItsValueAndHeader)
 {
     for (const HeaderDeviceType& type : HeaderDeviceTypes) {
         SCOPED_TRACE(type.constant);
         const FieldAlias* alias = FindAlias(FieldKind::Device, type.constant);
+        if (type.constant == "FILE_DEVICE_IS_MOUNTED" || type.constant == "FILE_DEVICE_SECURE_OPEN") {
+            EXPECT_EQ(alias, nullptr);
+            continue;
+        }
         ASSERT_NE(alias, nullptr);
         EXPECT_EQ(alias->value, type.value);
         EXPECT_EQ(std::string_view(alias->header), type.header);
