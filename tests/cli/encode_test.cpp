@@ -152,6 +152,11 @@ TEST(Encode, TakesTheFieldsInTheMacrosOrderOrTheMacroPasted)
         {__LINE__, {"0", "0n2048", "0", "0"}, "0x00002000\n", 0, ""},
         {__LINE__, {"CTL_CODE(DISK, 0, 0)"}, "", 2, "encode takes four fields: DEVICE FUNCTION METHOD ACCESS"},
         {__LINE__, {"DISK", "0", "0"}, "", 2, "encode takes four fields"},
+        {__LINE__, {"UNKNOWN", "0x800", "METHOD_BUFFERED", "FILE_SPECIAL_ACCESS"}, "0x00222000\n", 0, ""},
+        {__LINE__, {"IOCTL_STORAGE_BASE", "0x500", "METHOD_DIRECT_TO_HARDWARE", "FILE_READ_DATA|FILE_WRITE_DATA"},
+         "0x002DD401\n", 0, ""},
+        {__LINE__, {"mountmgrcontroltype", "2", "method_direct_from_hardware", "0"}, "0x006D000A\n", 0, ""},
+        {__LINE__, {"FILE_DEVICE_IS_MOUNTED", "0", "0", "0"}, "", 1, "is not a device type name or a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
