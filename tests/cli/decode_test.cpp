@@ -108,8 +108,11 @@ TEST(Decode, RefusesUtf16WithoutItsMarkOnceSayingWhatItLooksLike)
               std::string::npos);
 }
 
-TEST(Decode, CallsAnArgumentAnArgument)
+TEST(Decode, CallsAnArgumentAnArgumentAndTakesOneOfTheLongestLength)
 {
+    const std::string longest = std::string(248, ' ') + "0x2D1400";
+    EXPECT_EQ(RunWith({"decode", longest.c_str()}).status, 0);
+    EXPECT_EQ(RunWith({"decode", (" " + longest).c_str()}).status, 1);
     const CommandRun run = RunWith({"decode", std::string(300, '7').c_str()});
     EXPECT_EQ(run.errors.find("ioctl-code: argument 1 is longer than 256 characters, the most an argument may hold"),
               0U)
