@@ -9,6 +9,7 @@ void RunDecode(Context& context, const Words& codes);
 void RunEncode(Context& context, const Words& fields);
 void RunFind(Context& context, const Words& patterns);
 void RunExplain(Context& context, const Words& codes);
+void RunAnnotate(Context& context, const Words& inputs);
 
 namespace {
 
@@ -42,11 +43,24 @@ const Command Commands[] = {
      "Draws each CODE's 32 bits, its fields with their values and names, and its\n"
      "         known names.\n",
      1, AnyNumber, "one or more codes", 0, RunExplain},
+    {"annotate", "[--list] [--json] [FILE... | -]",
+     "Copies each FILE in turn, or with none (or -) standard input, to standard\n"
+     "         output, and ends each line that holds known codes with a tab, \"; ioctl-code:\"\n"
+     "         and, for each code in the order they appear, a blank and its names joined by\n"
+     "         commas. A code is a word: 0x and 1 to 16 hexadecimal digits, ...h beginning\n"
+     "         with a decimal digit, 0n and decimal digits, or exactly 8 hexadecimal\n"
+     "         digits, its value within 32 bits. The marks come off with\n"
+     "         sed -E 's/\\t; ioctl-code:[ -~]*(\\r?)$/\\1/'. --list prints instead one\n"
+     "         decode line a known code found, in code order, ending in count= and\n"
+     "         first_line= (and first_file= for several FILEs); --json alone, one decode\n"
+     "         object for each known code of a line, with \"line\" (and \"file\").\n",
+     0, AnyNumber, "", JsonOption | ListOption, RunAnnotate},
 };
 const std::size_t CommandCount = std::size(Commands);
 
 const OptionRow OptionRows[] = {
     {"--json", JsonOption, "One JSON object a line instead of text.\n"},
+    {"--list", ListOption, "The known codes annotate finds, instead of its copy.\n"},
 };
 const std::size_t OptionRowCount = std::size(OptionRows);
 

@@ -1,7 +1,10 @@
 #include "streams/system_io.h"
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include <vector>
 
 namespace {
 
@@ -97,4 +100,30 @@ bool MayBeSameFile(int first, int second)
     }
     return oneFile.dwVolumeSerialNumber == otherFile.dwVolumeSerialNumber &&
            oneFile.nFileIndexHigh == otherFile.nFileIndexHigh && oneFile.nFileIndexLow == otherFile.nFileIndexLow;
+}
+
+int OpenInputFile(const std::string& name, int& fd)
+{
+    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.c_str(), -1, nullptr, 0);
+    if (size == 0) {
+        return static_cast<int>(GetLastError());
+    }
+    std::vector<wchar_t> wide(static_cast<std::size_t>(size));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.c_str(), -1, wide.data(), size);
+    HANDLE handle = CreateFileW(wide.data(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return static_cast<int>(GetLastError());
+    }
+    fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return ERROR_TOO_MANY_OPEN_FILES;
+    }
+    return 0;
+}
+
+void CloseInputFile(int fd)
+{
+    _close(fd);
 }
