@@ -28,8 +28,8 @@ inline constexpr auto WordClasses = [] {
         const bool decimal = c >= '0' && c <= '9';
         const bool hex = decimal || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         const bool word = hex || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
-        classes[c] = static_cast<unsigned char>((word ? WordByte : 0) | (hex ? HexByte : 0) |
-                                                (decimal ? DecimalByte : 0));
+        classes[c] =
+            static_cast<unsigned char>((word ? WordByte : 0) | (hex ? HexByte : 0) | (decimal ? DecimalByte : 0));
     }
     return classes;
 }();

@@ -32,10 +32,10 @@ struct Annotation {
     Context& context;
     Mode mode;
     const Words& inputs;
-    std::size_t input;       // the one being read
-    std::size_t lineNumber;  // in it
-    std::uint64_t lineStamp;  // lines begun over all inputs, from 1
-    std::vector<std::uint64_t> lastLine;  // the stamp of the line where a code was last seen
+    std::size_t input;                     // the one being read
+    std::size_t lineNumber;                // in it
+    std::uint64_t lineStamp;               // lines begun over all inputs, from 1
+    std::vector<std::uint64_t> lastLine;   // the stamp of the line where a code was last seen
     std::vector<std::uint16_t> lineCodes;  // the current line's codes, each once, in order
     std::size_t lineCodeCount;
     std::vector<std::uint64_t> counts;
@@ -88,9 +88,8 @@ void FollowMark(Annotation& annotation, std::string_view piece)
         return;
     }
     const std::size_t size = std::min(piece.size(), MarkStart.size() - matched);
-    annotation.markMatched = piece.substr(0, size) == MarkStart.substr(matched, size)
-                                 ? static_cast<int>(matched + size)
-                                 : -1;
+    annotation.markMatched =
+        piece.substr(0, size) == MarkStart.substr(matched, size) ? static_cast<int>(matched + size) : -1;
 }
 
 void CopyPiece(Annotation& annotation, std::string_view piece)

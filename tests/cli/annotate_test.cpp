@@ -1,4 +1,5 @@
 #include "command_runner.h"
+#include "streams/line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@
 namespace {
 
 const std::string Mark = "\t; ioctl-code: ";
-const std::string Query = "IOCTL_STORAGE_QUERY_PROPERTY";  // 0x2D1400
-const std::string Abort = "IOCTL_ABORT_PIPE,IOCTL_CANCEL_IO";  // 0x80002004, two names
+const std::string Query = "IOCTL_STORAGE_QUERY_PROPERTY";       // 0x2D1400
+const std::string Abort = "IOCTL_ABORT_PIPE,IOCTL_CANCEL_IO";   // 0x80002004, two names
 const std::string Geometry = "IOCTL_CDROM_GET_DRIVE_GEOMETRY";  // 0x2404C
 
 struct Row {
@@ -47,7 +48,7 @@ std::vector<Row> FixtureRows()
         {__LINE__, "002D1400", "002D1400" + Mark + Query},
         {__LINE__, "2D1400 0002D1400 C0002004h 0x2d1400h h", "2D1400 0002D1400 C0002004h 0x2d1400h h"},
         {__LINE__, "x0x2d1400 0x2d1400g IOCTL_0x2d1400 _2D1400h 0x2d1400_ 1002D1400", ""},
-        {__LINE__, "\xC3\xA9" "0x2d1400 0x2d1400\xC3\xA9", ""},
+        {__LINE__, std::string("\xC3\xA9") + "0x2d1400 0x2d1400\xC3\xA9", ""},
         {__LINE__, "[rsp+0x2d1400]", "[rsp+0x2d1400]" + Mark + Query},
         {__LINE__, "(0x2d1400)", "(0x2d1400)" + Mark + Query},
         {__LINE__, "-0x2d1400.", "-0x2d1400." + Mark + Query},
@@ -67,6 +68,7 @@ std::vector<Row> FixtureRows()
         {__LINE__, "", ""},
     };
     std::vector<Row> rows;
+    rows.reserve(lines.size());
     for (const Row& row : lines) {
         rows.push_back({row.line, row.input + "\n", (row.output.empty() ? row.input : row.output) + "\n"});
     }
@@ -97,24 +99,27 @@ TEST(Annotate, PassesBytesThatAreNotUtf8Through)
     });
 }
 
-// The reader hands a line on in pieces of 64 KiB from its start; a word cut by a piece's end
+// The reader hands a line on in pieces of its whole buffer from the line's start; a word cut by a piece's end
 // is whole again in the next, and a carriage return that ends a piece still ends the line.
 TEST(Annotate, FindsCodesInLinesOfAnyLengthAndAcrossTheirPieces)
 {
-    constexpr std::size_t Piece = 64 * 1024;
+    constexpr std::size_t Piece = InputCapacity;
     const std::string filler(1 << 20, ' ');
     const std::string code = "0x80002004";
     std::vector<Row> rows = {
         {__LINE__, filler + "0x2d1400\n", filler + "0x2d1400" + Mark + Query + "\n"},
         {__LINE__, std::string(Piece - 4, ' ') + "glued0x2d1400 \n", ""},
         {__LINE__, std::string(Piece - 1, ' ') + "\r\n", ""},
-        {__LINE__, std::string(Piece - 9, ' ') + "0x2d1400\r\n", std::string(Piece - 9, ' ') + "0x2d1400" + Mark + Query + "\r\n"},
-        {__LINE__, std::string(Piece - 8, ' ') + "0x2d1400\r\n", std::string(Piece - 8, ' ') + "0x2d1400" + Mark + Query + "\r\n"},
+        {__LINE__, std::string(Piece - 9, ' ') + "0x2d1400\r\n",
+         std::string(Piece - 9, ' ') + "0x2d1400" + Mark + Query + "\r\n"},
+        {__LINE__, std::string(Piece - 8, ' ') + "0x2d1400\r\n",
+         std::string(Piece - 8, ' ') + "0x2d1400" + Mark + Query + "\r\n"},
         {__LINE__, "0x2d1400" + std::string(3 * Piece, 'z') + "\n", "0x2d1400" + std::string(3 * Piece, 'z') + "\n"},
     };
     for (std::size_t cut = 1; cut < code.size(); ++cut) {
-        const std::string line = std::string(Piece - cut, ' ') + code + " end";
-        rows.push_back({__LINE__, line + "\n", line + Mark + Abort + "\n"});
+        std::string line(Piece - cut, ' ');
+        line += code + " end";
+        rows.push_back({__LINE__, line + "\n", line.append(Mark).append(Abort).append("\n")});
     }
     for (Row& row : rows) {
         if (row.output.empty()) {
