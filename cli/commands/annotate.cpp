@@ -18,7 +18,8 @@ namespace {
 // What ends a line that holds known codes, its names after it. It begins with the line's
 // last tab and holds only printable ASCII, so the documented
 //   sed -E 's/\t; ioctl-code:[ -~]*(\r?)$/\1/'
-// strips exactly it; a line that the sed would strip already is given an empty mark.
+// strips exactly it. A line that the sed could shorten already, one whose last tab begins
+// MarkStart, is given an empty mark for the sed to take instead.
 constexpr std::string_view MarkStart = "\t; ioctl-code:";
 
 // Shorter texts go straight into the pending output, longer ones in parts.

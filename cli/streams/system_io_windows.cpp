@@ -116,7 +116,7 @@ int OpenInputFile(const std::string& name, int& fd)
         return static_cast<int>(GetLastError());
     }
     fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
+    if (fd < 0) {  // the C runtime's table of descriptors is full, its one failure here
         CloseHandle(handle);
         return ERROR_TOO_MANY_OPEN_FILES;
     }

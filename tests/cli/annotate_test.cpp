@@ -231,6 +231,9 @@ TEST(Annotate, ReadsTheFilesNamedInTurnAndReportsOneThatCannotBeOpened)
     EXPECT_NE(json.find(",\"count\":2,\"first_line\":1,\"first_file\":\"annotate_test_second.txt\"}\n"),
               std::string::npos)
         << json;
+    EXPECT_NE(RunWith({"annotate", "--json", first, second})
+                  .output.find(",\"line\":1,\"file\":\"annotate_test_second.txt\"}\n"),
+              std::string::npos);
     std::remove(first);
     std::remove(second);
 }
