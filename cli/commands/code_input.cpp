@@ -39,7 +39,7 @@ LineReader g_Reader;
 
 void ForEachLineCode(Context& context, void (*onCode)(Context& context, std::uint32_t code))
 {
-    StartLineReader(g_Reader, context.input, "standard input", LongLines::Refuse, LongestLine);
+    StartLineReader(g_Reader, context.input, StandardInputName.data(), LongLines::Refuse, LongestLine);
     ForEachLine(g_Reader, context.streams, [&context, onCode](const Line& line) {
         if (line.tooLong) {
             RefuseLongLine(context, {"line", line.number}, line.text);

@@ -11,6 +11,7 @@ void RunFind(Context& context, const Words& patterns);
 void RunExplain(Context& context, const Words& codes);
 void RunScan(Context& context, const Words& paths);
 void RunTypes(Context& context, const Words& patterns);
+void RunAnnotate(Context& context, const Words& inputs);
 
 namespace {
 
@@ -49,6 +50,18 @@ const Command Commands[] = {
      "         with their values and names, and its known names with their headers; with\n"
      "         --json, decode's JSON line for each instead.\n",
      1, AnyNumber, "one or more codes", JsonOption, RunExplain},
+    {"annotate", "[--list] [--json] [FILE... | -]",
+     "Copies each FILE in turn, or with none (or -) standard input, to standard\n"
+     "         output, and ends each line that holds known codes with a tab, \"; ioctl-code:\"\n"
+     "         and, for each code in the order they appear, a blank and its names joined by\n"
+     "         commas. A code is a word: 0x and 1 to 16 hexadecimal digits, ...h beginning\n"
+     "         with a decimal digit, 0n and decimal digits, or exactly 8 hexadecimal\n"
+     "         digits, its value within 32 bits. The marks come off with\n"
+     "         sed -E 's/\\t; ioctl-code:[ -~]*(\\r?)$/\\1/'. --list prints instead one\n"
+     "         decode line a known code found, in code order, ending in count= and\n"
+     "         first_line= (and first_file= for several FILEs); --json alone, one decode\n"
+     "         object for each known code of a line, with \"line\" (and \"file\").\n",
+     0, AnyNumber, "", JsonOption | ListOption, RunAnnotate},
     {"types", "[--json] [PATTERN]",
      "The device types, each with its number, its name and every name the headers\n"
      "         give it (FILE_DEVICE_..., IOCTL_..._BASE and others) with the header of each;\n"
@@ -67,6 +80,7 @@ const std::size_t CommandCount = std::size(Commands);
 
 const OptionRow OptionRows[] = {
     {"--json", JsonOption, "One JSON object a line instead of text.\n"},
+    {"--list", ListOption, "The known codes annotate finds, instead of its copy.\n"},
 };
 const std::size_t OptionRowCount = std::size(OptionRows);
 

@@ -14,6 +14,7 @@ using Words = std::vector<std::string_view>;
 // The options a command may take, as bits of Context::options.
 enum CommandOption : unsigned {
     JsonOption = 1U << 0,
+    ListOption = 1U << 1,
 };
 
 struct Context {

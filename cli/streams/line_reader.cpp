@@ -1,5 +1,7 @@
 #include "streams/line_reader.h"
 
+#include "streams/system_io.h"
+
 #include <string>
 
 void StartLineReader(LineReader& reader, int input, const char* inputName, LongLines longLines,
@@ -81,7 +83,13 @@ bool ReadLine(LineReader& reader, Streams& streams, Line& line)
         std::size_t count = 0;
         if (const int error = ReadText(reader.text, reader.buffer + reader.end, InputCapacity - reader.end, count);
             error != 0) {
-            ReportReadFailure(streams, error);
+            // Standard input failing ends the run; a file failing is that file's refusal.
+            if (std::string_view(reader.inputName) == StandardInputName) {
+                ReportReadFailure(streams, error);
+            } else {
+                WriteMessage(streams, "read error on " + std::string(reader.inputName) + ": " + SystemErrorText(error));
+                reader.refusedInput = true;
+            }
             return false;
         }
         if (reader.text.encoding == TextEncoding::RefusedUtf16Little ||

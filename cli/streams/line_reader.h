@@ -13,6 +13,9 @@
 
 constexpr std::size_t InputCapacity = std::size_t{64} * 1024;
 
+// The name of standard input in messages; a failed read of it ends the run.
+constexpr std::string_view StandardInputName = "standard input";
+
 // What becomes of a line longer than the reader's longest: cut and marked too long, the rest
 // of it skipped; or given in pieces of any length, which is how a filter passes it on.
 enum class LongLines { Refuse, InPieces };

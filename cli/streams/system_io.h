@@ -19,3 +19,8 @@ std::string SystemErrorText(int error);
 // Whether two descriptors may reach the same file, so that what is written to each must
 // go out in the order it was written. True when it cannot be told.
 bool MayBeSameFile(int first, int second);
+
+// Opens a file named in UTF-8 for reading as a descriptor that ReadSome reads; returns 0, or
+// the system's error code (a folder is refused as one, since reading it would fail later).
+int OpenInputFile(const std::string& name, int& fd);
+void CloseInputFile(int fd);

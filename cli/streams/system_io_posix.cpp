@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,4 +76,25 @@ bool MayBeSameFile(int first, int second)
         return true;
     }
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+int OpenInputFile(const std::string& name, int& fd)
+{
+    do {
+        fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return errno;
+    }
+    struct stat status = {};
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(fd);
+        return EISDIR;
+    }
+    return 0;
+}
+
+void CloseInputFile(int fd)
+{
+    close(fd);
 }

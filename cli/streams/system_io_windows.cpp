@@ -1,5 +1,8 @@
 #include "streams/system_io.h"
 
+#include "files/wide_path.h"
+
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -97,4 +100,24 @@ bool MayBeSameFile(int first, int second)
     }
     return oneFile.dwVolumeSerialNumber == otherFile.dwVolumeSerialNumber &&
            oneFile.nFileIndexHigh == otherFile.nFileIndexHigh && oneFile.nFileIndexLow == otherFile.nFileIndexLow;
+}
+
+int OpenInputFile(const std::string& name, int& fd)
+{
+    HANDLE handle = CreateFileW(WidePath(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return static_cast<int>(GetLastError());
+    }
+    fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {  // the C runtime's table of descriptors is full, its one failure here
+        CloseHandle(handle);
+        return ERROR_TOO_MANY_OPEN_FILES;
+    }
+    return 0;
+}
+
+void CloseInputFile(int fd)
+{
+    _close(fd);
 }

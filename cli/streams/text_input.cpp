@@ -143,6 +143,11 @@ void StartTextInput(TextInput& text, int input)
     text.rawSize = 0;
 }
 
+void TakeBytesAsTheyAre(TextInput& text)
+{
+    text.encoding = TextEncoding::Utf8;
+}
+
 int ReadText(TextInput& text, char* buffer, std::size_t size, std::size_t& count)
 {
     count = 0;

@@ -22,6 +22,9 @@ struct TextInput {
 
 void StartTextInput(TextInput& text, int input);
 
+// No mark looked for and nothing converted, for a filter that copies its input unchanged.
+void TakeBytesAsTheyAre(TextInput& text);
+
 // Some of the text, at least one byte unless the input has ended (count 0); size is at
 // least SmallestTextRead. Returns 0 or the system's error code. A refused input ends at
 // once, with text.encoding saying what it looked like.
