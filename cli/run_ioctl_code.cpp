@@ -9,15 +9,16 @@ namespace {
 
 constexpr std::string_view Introduction =
     "\n"
-    "Decodes Windows I/O control codes into their fields and names the requests they are, or\n"
-    "builds one from its fields as the driver kit's CTL_CODE macro does.\n"
+    "Decodes Windows I/O control codes into their fields and names the requests they are,\n"
+    "builds one from its fields as the driver kit's CTL_CODE macro does, marks the known ones\n"
+    "in any text, and reads the codes a driver handles or a program sends out of the binary.\n"
     "\n";
 
 constexpr std::string_view ExitStatuses =
     "\n"
-    "Exit status: 0; 1 if any input was refused or a pattern matched no name; 2 for a\n"
-    "usage error; 3 if reading standard input or writing standard output or standard\n"
-    "error failed.\n";
+    "Exit status: 0; 1 if any input was refused, a pattern matched no name, or a file\n"
+    "could not be read or scanned; 2 for a usage error; 3 if reading standard input or\n"
+    "writing standard output or standard error failed.\n";
 
 constexpr std::string_view Version = "ioctl-code " IOCTL_CODE_VERSION "\n";
 
