@@ -79,6 +79,34 @@ def compare_with_python(folder, name, draw):
     return codes, peaks
 
 
+def through_a_pipe(command, path):
+    """Wall time of command reading path, its output read by cat from a pipe."""
+    with open(path, "rb") as stdin:
+        start = time.perf_counter()
+        writer = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE)
+        reader = subprocess.Popen(["cat"], stdin=writer.stdout, stdout=subprocess.DEVNULL)
+        writer.stdout.close()
+        reader.wait()
+        writer.wait()
+        return time.perf_counter() - start
+
+
+def against_cat(folder, codes):
+    """decode into a pipe beside cat copying decode's own output into the same kind of pipe:
+    what the decoding costs over moving its bytes."""
+    output = Path(folder, "decoded.txt")
+    with open(codes, "rb") as stdin, open(output, "wb") as stdout:
+        subprocess.run([program, "decode"], stdin=stdin, stdout=stdout, check=True)
+    decode, copy = [], []
+    for _ in range(RUNS):
+        decode.append(through_a_pipe([program, "decode"], codes))
+        copy.append(through_a_pipe(["cat"], output))
+    native, cat = statistics.median(decode), statistics.median(copy)
+    print(f"into a pipe, median of {RUNS}: decode {COUNT:,} random codes {native * 1000:.0f} ms, cat of its "
+          f"{output.stat().st_size / 1e6:.0f} MB of output {cat * 1000:.0f} ms; decode costs {native / cat:.2f} times cat")
+    output.unlink()
+
+
 def refusal_cost(folder):
     """Into a pipe, as a user's next command would read it; the refusals go to a file."""
     rng = random.Random(7)
@@ -112,4 +140,5 @@ with tempfile.TemporaryDirectory() as folder:
     print(f"peak memory of ioctl-code: {small_peak} KiB for {COUNT // 10:,} codes, "
           f"{max(random_peaks['ioctl-code'], known_peaks['ioctl-code'])} KiB for {COUNT:,} "
           f"(Python: {max(random_peaks['python'], known_peaks['python'])} KiB)")
+    against_cat(folder, random_codes)
     refusal_cost(folder)
