@@ -2,8 +2,8 @@
 
 #include "code_text/code_text.h"
 #include "known_codes/known_codes.h"
-#include "text/ascii.h"
 #include "streams/line_reader.h"
+#include "text/ascii.h"
 #include "text/quoted.h"
 
 #include <string>

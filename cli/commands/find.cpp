@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-
 void RunFind(Context& context, const Words& patterns)
 {
     for (std::string_view pattern : patterns) {

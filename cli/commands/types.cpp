@@ -66,8 +66,8 @@ std::string TextLine(std::uint32_t type, std::string_view name, TypeNames aliase
         names += std::string(alias == aliases.first ? "" : ",") + alias->name;
         headers += std::string(alias == aliases.first ? "" : ",") + alias->header;
     }
-    return FieldHexText(type) + "\t" + (name.empty() ? "-" : std::string(name)) + "\tnames=" +
-           (names.empty() ? "-" : names) + "\theaders=" + (headers.empty() ? "-" : headers) + "\n";
+    return FieldHexText(type) + "\t" + (name.empty() ? "-" : std::string(name)) +
+           "\tnames=" + (names.empty() ? "-" : names) + "\theaders=" + (headers.empty() ? "-" : headers) + "\n";
 }
 
 std::string JsonLine(std::uint32_t type, std::string_view name, TypeNames aliases)
@@ -79,8 +79,8 @@ std::string JsonLine(std::uint32_t type, std::string_view name, TypeNames aliase
         headers += std::string(alias == aliases.first ? "\"" : ",\"") + alias->header + "\"";
     }
     return R"({"device_type":)" + std::to_string(type) + R"(,"device_name":)" +
-           (name.empty() ? "null" : "\"" + std::string(name) + "\"") + R"(,"names":[)" + names +
-           R"(],"headers":[)" + headers + "]}\n";
+           (name.empty() ? "null" : "\"" + std::string(name) + "\"") + R"(,"names":[)" + names + R"(],"headers":[)" +
+           headers + "]}\n";
 }
 
 }  // namespace
@@ -99,8 +99,8 @@ void RunTypes(Context& context, const Words& patterns)
         const std::string_view name = DeviceTypeName(static_cast<std::uint16_t>(type));
         const TypeNames aliases = DeviceAliasesOf(type);
         if (TypeMatches(pattern, name, aliases)) {
-            WriteOutput(context.streams, HasOption(context, JsonOption) ? JsonLine(type, name, aliases)
-                                                                        : TextLine(type, name, aliases));
+            WriteOutput(context.streams,
+                        HasOption(context, JsonOption) ? JsonLine(type, name, aliases) : TextLine(type, name, aliases));
             matched = true;
         }
     }

@@ -51,7 +51,7 @@ bool ReadNumber(std::string_view text, std::uint64_t& value)
 bool FindAlias(FieldKind kind, std::string_view text, std::uint32_t& value)
 {
     // A value beyond its field is a name the headers use elsewhere too; it names no value here.
-    const std::uint32_t maximum = kind == FieldKind::Device ? DeviceTypeMask
+    const std::uint32_t maximum = kind == FieldKind::Device   ? DeviceTypeMask
                                   : kind == FieldKind::Method ? MethodMask
                                                               : AccessMask;
     for (std::size_t i = 0; i < FieldAliasCount; ++i) {
@@ -173,8 +173,8 @@ bool ParseField(Field field, std::string_view text, std::uint32_t& value, std::s
     for (Field other : {Field::Device, Field::Method, Field::Access}) {
         std::uint32_t ignored = 0;
         if (other != field && FindName(other, text, ignored)) {
-            error = std::string(RuleOf(field).name) + " " + Quoted(text) + " is " + RuleOf(other).nameIs +
-                    ", not " + RuleOf(field).takes + " (the fields are DEVICE FUNCTION METHOD ACCESS, as CTL_CODE takes them)";
+            error = std::string(RuleOf(field).name) + " " + Quoted(text) + " is " + RuleOf(other).nameIs + ", not " +
+                    RuleOf(field).takes + " (the fields are DEVICE FUNCTION METHOD ACCESS, as CTL_CODE takes them)";
             return false;
         }
     }

@@ -74,14 +74,16 @@ std::string MaskedColumns(const ScanFinding& finding)
         line += std::string(DeviceTypeName(fields.DeviceType)) + " (" + FieldHexText(fields.DeviceType) + ")";
     }
     line += "\t" + (Fixed(finding, FunctionBits) ? FieldHexText(fields.Function) : "-");
-    line += "\t" + (Fixed(finding, AccessBits) ? std::string(AccessName(fields.Access)) + " (" +
-                                                     std::to_string(fields.Access) + ")"
-                                               : "-");
-    line += "\t" + (Fixed(finding, MethodBits) ? std::string(MethodName(fields.Method)) + " (" +
-                                                     std::to_string(fields.Method) + ")"
-                                               : "-");
-    line += std::string("\tcommon=") + (Fixed(finding, 1U << CommonBitIndex) ? (IsCommon(finding.code) ? "1" : "0") : "-");
-    line += std::string("\tcustom=") + (Fixed(finding, 1U << CustomBitIndex) ? (IsCustom(finding.code) ? "1" : "0") : "-");
+    line += "\t" + (Fixed(finding, AccessBits)
+                        ? std::string(AccessName(fields.Access)) + " (" + std::to_string(fields.Access) + ")"
+                        : "-");
+    line += "\t" + (Fixed(finding, MethodBits)
+                        ? std::string(MethodName(fields.Method)) + " (" + std::to_string(fields.Method) + ")"
+                        : "-");
+    line +=
+        std::string("\tcommon=") + (Fixed(finding, 1U << CommonBitIndex) ? (IsCommon(finding.code) ? "1" : "0") : "-");
+    line +=
+        std::string("\tcustom=") + (Fixed(finding, 1U << CustomBitIndex) ? (IsCustom(finding.code) ? "1" : "0") : "-");
     return line + "\tnames=-";
 }
 
@@ -154,9 +156,9 @@ std::string EscapedFileName(std::string_view file)
 
 std::string ScanTextLine(const ScanFinding& finding, std::string_view file)
 {
-    std::string line = DecodeColumns(finding) + "\tuse=" + CodeUseName(finding.use) + "\tmajor=" +
-                       MajorText(finding.major) + "\tat=" + Sites(finding, false) + "\thow=" +
-                       CodeShapeName(finding.how);
+    std::string line = DecodeColumns(finding) + "\tuse=" + CodeUseName(finding.use) +
+                       "\tmajor=" + MajorText(finding.major) + "\tat=" + Sites(finding, false) +
+                       "\thow=" + CodeShapeName(finding.how);
     if (!file.empty()) {
         line += "\tfile=" + EscapedFileName(file);
     }
@@ -170,7 +172,8 @@ std::string ScanJsonLine(const ScanFinding& finding, std::string_view file)
     if (line.size() > 1) {
         line += ",";
     }
-    const std::string major = finding.major == MajorFunction::None ? "null" : JsonString(MajorFunctionName(finding.major));
+    const std::string major =
+        finding.major == MajorFunction::None ? "null" : JsonString(MajorFunctionName(finding.major));
     return line + R"("mask":")" + CodeHexText(finding.mask) + R"(","file":)" + JsonString(file) + R"(,"use":")" +
            CodeUseName(finding.use) + R"(","major":)" + major + R"(,"sites":[)" + Sites(finding, true) +
            R"(],"how":")" + CodeShapeName(finding.how) + "\"}\n";

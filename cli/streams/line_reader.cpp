@@ -4,12 +4,12 @@
 
 #include <string>
 
-void StartLineReader(LineReader& reader, int input, const char* inputName, LongLines longLines,
-                     std::size_t longestLine)
+void StartLineReader(LineReader& reader, int input, const char* inputName, LongLines longLines, std::size_t longestLine)
 {
     reader.inputName = inputName;
     reader.longLines = longLines;
-    reader.longestLine = longestLine < InputCapacity - SmallestTextRead ? longestLine : InputCapacity - SmallestTextRead;
+    reader.longestLine =
+        longestLine < InputCapacity - SmallestTextRead ? longestLine : InputCapacity - SmallestTextRead;
     reader.start = 0;
     reader.end = 0;
     reader.lineNumber = 0;

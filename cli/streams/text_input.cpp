@@ -20,8 +20,8 @@ bool MayBeginMark(const TextInput& text)
 int ReadRaw(TextInput& text, bool& ended)
 {
     std::size_t count = 0;
-    if (const int error =
-            ReadSome(text.input, reinterpret_cast<char*>(text.raw) + text.rawSize, TextRawCapacity - text.rawSize, count);
+    if (const int error = ReadSome(text.input, reinterpret_cast<char*>(text.raw) + text.rawSize,
+                                   TextRawCapacity - text.rawSize, count);
         error != 0) {
         return error;
     }
@@ -101,9 +101,8 @@ std::size_t ConvertUtf16(TextInput& text, char* buffer, std::size_t size, bool e
     char* out = buffer;
     std::size_t i = 0;
     for (; i + 2 <= text.rawSize && static_cast<std::size_t>(out - buffer) + 4 <= size; i += 2) {
-        const std::uint32_t unit =
-            little ? text.raw[i] | static_cast<std::uint32_t>(text.raw[i + 1]) << 8
-                   : text.raw[i + 1] | static_cast<std::uint32_t>(text.raw[i]) << 8;
+        const std::uint32_t unit = little ? text.raw[i] | static_cast<std::uint32_t>(text.raw[i + 1]) << 8
+                                          : text.raw[i + 1] | static_cast<std::uint32_t>(text.raw[i]) << 8;
         const bool high = unit >= 0xD800 && unit < 0xDC00;
         const bool low = unit >= 0xDC00 && unit < 0xE000;
         if (text.highSurrogate != 0 && low) {

@@ -79,4 +79,3 @@ constexpr bool StartsWithInAnyCase(std::string_view text, std::string_view prefi
 {
     return text.size() >= prefix.size() && IsNameInAnyCase(text.substr(0, prefix.size()), prefix);
 }
-

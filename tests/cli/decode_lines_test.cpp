@@ -23,7 +23,8 @@ TEST(IoctlCode, WritesOneTextLineAndOneJsonLineACodeEndingInItsKnownNames)
     EXPECT_EQ(std::string(line, FormatDecodeJsonLine(0x22E01A, line)),
               "{\"code\":\"0x0022E01A\",\"value\":2285594,\"device_type\":34,\"device_name\":\"UNKNOWN\","
               "\"function\":2054,\"access\":3,\"access_name\":\"FILE_WRITE_ACCESS | FILE_READ_ACCESS\","
-              "\"method\":2,\"method_name\":\"METHOD_OUT_DIRECT\",\"common\":false,\"custom\":true,\"names\":[],\"headers\":[]}\n");
+              "\"method\":2,\"method_name\":\"METHOD_OUT_DIRECT\",\"common\":false,\"custom\":true,\"names\":[],"
+              "\"headers\":[]}\n");
     EXPECT_NE(std::string(line, FormatDecodeJsonLine(0, line)).find(",\"device_name\":null,"), std::string::npos);
     EXPECT_NE(std::string(line, FormatDecodeJsonLine(0x80002004, line))
                   .find(R"(,"names":["IOCTL_ABORT_PIPE","IOCTL_CANCEL_IO"],"headers":["usbscan.h","usbscan.h"]})"),

@@ -48,10 +48,9 @@ TEST(RunIoctlCode, QuotesARefusedInputExactly)
               "(hexadecimal digits as 2D1400, 0x2D1400 or 2D1400h, decimal as 0n2954240, or a known name)\n"
               "ioctl-code: argument 2: \"00000001`00000000\" does not fit in 32 bits, as a control code must\n");
     EXPECT_TRUE(run.output.empty());
-    EXPECT_EQ(
-        RunWith({"decode"}, "\xFFx\t\n").errors,
-        "ioctl-code: line 1: \"\\xFFx\\x09\" is not a control code (hexadecimal digits as 2D1400, 0x2D1400 or "
-        "2D1400h, decimal as 0n2954240, or a known name)\n");
+    EXPECT_EQ(RunWith({"decode"}, "\xFFx\t\n").errors,
+              "ioctl-code: line 1: \"\\xFFx\\x09\" is not a control code (hexadecimal digits as 2D1400, 0x2D1400 or "
+              "2D1400h, decimal as 0n2954240, or a known name)\n");
 }
 
 std::string Utf16(const std::string& ascii, bool little)
@@ -78,8 +77,17 @@ TEST(Decode, TakesCodesAsAssemblersDebuggersAndTheHeadersWriteThem)
         {__LINE__, {"decode"}, "IOCTL_CANCEL_IO\r\nfsctl_get_retrieval_pointers\n", "0x80002004\n0x00090073\n", 0},
         {__LINE__, {"decode", "0C0002004h", "0FFFFFFFFh", "0n2954240"}, "", "0xC0002004\n0xFFFFFFFF\n0x002D1400\n", 0},
         {__LINE__, {"decode", "0x00000000002D1400"}, "", "0x002D1400\n", 0},
-        {__LINE__, {"decode"}, "\xEF\xBB\xBF" "2D1400\n7\n", "0x002D1400\n0x00000007\n", 0},
-        {__LINE__, {"decode"}, Utf16("2D1400\r\nIOCTL_CANCEL_IO\r\n7", true), "0x002D1400\n0x80002004\n0x00000007\n", 0},
+        {__LINE__,
+         {"decode"},
+         "\xEF\xBB\xBF"
+         "2D1400\n7\n",
+         "0x002D1400\n0x00000007\n",
+         0},
+        {__LINE__,
+         {"decode"},
+         Utf16("2D1400\r\nIOCTL_CANCEL_IO\r\n7", true),
+         "0x002D1400\n0x80002004\n0x00000007\n",
+         0},
         {__LINE__, {"decode"}, Utf16("2D1400\n0x7\n", false), "0x002D1400\n0x00000007\n", 0},
         {__LINE__, {"decode"}, std::string(250, ' ') + "2D1400\r\n", "0x002D1400\n", 0},
         {__LINE__, {"decode"}, std::string(250, ' ') + "2D1400\n", "0x002D1400\n", 0},

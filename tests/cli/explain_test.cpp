@@ -74,7 +74,8 @@ TEST(Explain, ReadsCodesFromStandardInputOrWritesDecodesJsonLines)
     EXPECT_EQ(piped.status, 0) << piped.errors;
     EXPECT_EQ(piped.output.find("0x002D1400\n\n"), 0U);
     EXPECT_NE(piped.output.find("\n\n0x80002004\n\n"), std::string::npos);
-    EXPECT_EQ(RunWith({"explain", "--json", "2D1400", "7"}).output, RunWith({"decode", "--json", "2D1400", "7"}).output);
+    EXPECT_EQ(RunWith({"explain", "--json", "2D1400", "7"}).output,
+              RunWith({"decode", "--json", "2D1400", "7"}).output);
 }
 
 }  // namespace

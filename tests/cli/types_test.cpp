@@ -23,8 +23,9 @@ TEST(Types, ListsEveryNamedTypeWithTheHeadersNamesAndTheirHeaders)
 
 TEST(Types, MatchesAPatternAsFindDoesOrSaysNoneMatched)
 {
-    EXPECT_EQ(RunWith({"types", "ioctl_disk_base"}).output, "0x7\tDISK\tnames=FILE_DEVICE_DISK,IOCTL_DISK_BASE\theaders="
-                                                            "winioctl.h,winioctl.h\n");
+    EXPECT_EQ(RunWith({"types", "ioctl_disk_base"}).output,
+              "0x7\tDISK\tnames=FILE_DEVICE_DISK,IOCTL_DISK_BASE\theaders="
+              "winioctl.h,winioctl.h\n");
     EXPECT_EQ(RunWith({"types", "--json", "*MOUNTMGR*"}).output,
               R"({"device_type":109,"device_name":null,"names":["MOUNTMGRCONTROLTYPE"],"headers":["ddk/mountmgr.h"]})"
               "\n");
