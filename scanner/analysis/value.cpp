@@ -25,6 +25,13 @@ Value JoinValue(const Value& a, const Value& b)
     if (SameValue(a, b)) {
         return a;
     }
+    const std::vector<std::uint64_t> left = ConstantsOf(a);
+    const std::vector<std::uint64_t> right = ConstantsOf(b);
+    if (!left.empty() && !right.empty()) {
+        std::vector<std::uint64_t> both = left;
+        both.insert(both.end(), right.begin(), right.end());
+        return ValueOfConstants(std::move(both), a.site);
+    }
     const bool driverA = a.kind == ValueKind::DriverObject || a.kind == ValueKind::DriverSlots;
     const bool driverB = b.kind == ValueKind::DriverObject || b.kind == ValueKind::DriverSlots;
     if (driverA && driverB) {
@@ -55,6 +62,9 @@ bool SameValue(const Value& a, const Value& b)
     if (a.kind == ValueKind::Constant) {
         return true;
     }
+    if (a.kind == ValueKind::ConstantSet) {
+        return a.setCount == b.setCount && std::equal(a.set, a.set + a.setCount, b.set);
+    }
     if (!IsCodeKind(a.kind)) {
         return true;
     }
@@ -62,6 +72,34 @@ bool SameValue(const Value& a, const Value& b)
            a.entrySize == b.entrySize && a.entryStride == b.entryStride && a.fromCode == b.fromCode &&
            a.entrySigned == b.entrySigned && a.entryAddsBase == b.entryAddsBase &&
            a.entryBase == b.entryBase && a.scaledKind == b.scaledKind;
+}
+
+std::vector<std::uint64_t> ConstantsOf(const Value& value)
+{
+    if (value.kind == ValueKind::Constant) {
+        return {static_cast<std::uint64_t>(value.number)};
+    }
+    if (value.kind == ValueKind::ConstantSet) {
+        return {value.set, value.set + value.setCount};
+    }
+    return {};
+}
+
+Value ValueOfConstants(std::vector<std::uint64_t> numbers, std::uint32_t site)
+{
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    Value value;
+    value.site = site;
+    if (numbers.size() == 1) {
+        value.kind = ValueKind::Constant;
+        value.number = static_cast<std::int64_t>(numbers[0]);
+    } else if (!numbers.empty() && numbers.size() <= MaxConstantSet) {
+        value.kind = ValueKind::ConstantSet;
+        value.setCount = static_cast<std::uint8_t>(numbers.size());
+        std::copy(numbers.begin(), numbers.end(), value.set);
+    }
+    return value;
 }
 
 const Value* FindSlot(const State& state, std::int64_t offset)

@@ -100,7 +100,15 @@ Mnemonic MnemonicOf(ZydisMnemonic mnemonic)
     case ZYDIS_MNEMONIC_UD2:
     case ZYDIS_MNEMONIC_HLT:
         return Mnemonic::Stop;
+    case ZYDIS_MNEMONIC_SBB:
+        return Mnemonic::Sbb;
     default:
+        if (mnemonic >= ZYDIS_MNEMONIC_SETB && mnemonic <= ZYDIS_MNEMONIC_SETZ && mnemonic != ZYDIS_MNEMONIC_SETSSBSY) {
+            return Mnemonic::Setcc;
+        }
+        if (mnemonic >= ZYDIS_MNEMONIC_CMOVB && mnemonic <= ZYDIS_MNEMONIC_CMOVZ) {
+            return Mnemonic::Cmovcc;
+        }
         return Mnemonic::Other;
     }
 }

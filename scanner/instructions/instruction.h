@@ -40,6 +40,9 @@ enum class Mnemonic : std::uint8_t {
     Cdqe,  // sign-extends eax into rax in place
     Xchg,
     Nop,
+    Setcc,
+    Cmovcc,
+    Sbb,
     Movq,        // movq/movd between a general-purpose and a vector register
     Punpcklqdq,  // the low quadword of the source into the destination's high one
     VectorMove,  // movups, movaps, movdqu, movdqa
