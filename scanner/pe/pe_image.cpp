@@ -338,11 +338,10 @@ bool ReadHintName(const PeImage& image, std::uint64_t thunk, PeImport& import, s
     }
     const auto rva = static_cast<std::uint32_t>(thunk);
     std::size_t available = 0;
-    const std::uint8_t* hint = PeBytesAt(image, rva, available);
-    if (hint == nullptr || available < 2) {
+    // The hint is the loader's guess at the export's index, not an ordinal: left out.
+    if (PeBytesAt(image, rva, available) == nullptr || available < 2) {
         return Fail(error, "import name outside every section", descriptorOffset);
     }
-    ReadU16(hint, available, 0, import.ordinal);
     if (!ReadName(image, rva + 2, import.name)) {
         return Fail(error, "import name without a terminator", FileOffsetOf(image, rva));
     }

@@ -240,6 +240,7 @@ TEST(LoadPeImage, ReadsEveryPartOfAWellFormedImage)
         ASSERT_EQ(image.imports.size(), 4U);
         EXPECT_EQ(image.imports[0].dll, "KERNEL32.dll");
         EXPECT_EQ(image.imports[0].name, "DeviceIoControl");
+        EXPECT_EQ(image.imports[0].ordinal, 0);
         EXPECT_EQ(image.imports[0].iatRva, RdataAt(IatAt));
         EXPECT_EQ(image.imports[1].name, "");
         EXPECT_EQ(image.imports[1].ordinal, 7);
