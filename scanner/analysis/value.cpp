@@ -177,6 +177,7 @@ bool JoinState(State& existing, const State& incoming)
     }
     if (existing.rangeSite == 0 && incoming.rangeSite != 0) {
         existing.rangeSite = incoming.rangeSite;
+        existing.rangeInside = incoming.rangeInside;
         changed = true;
     }
     if (existing.pushedSinceCall != incoming.pushedSinceCall) {
