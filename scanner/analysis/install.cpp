@@ -72,8 +72,8 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
                 depthReached = true;
                 continue;
             }
-            const bool init = std::binary_search(shared.driverInitSlots.begin(), shared.driverInitSlots.end(),
-                                                 call.callee);
+            const bool init =
+                std::binary_search(shared.driverInitSlots.begin(), shared.driverInitSlots.end(), call.callee);
             std::uint32_t routine = 0;
             if (init) {
                 for (const Value& arg : call.args) {

@@ -70,8 +70,8 @@ bool SameValue(const Value& a, const Value& b)
     }
     return SameForm(a.form, b.form) && a.table == b.table && a.indexTable == b.indexTable &&
            a.entrySize == b.entrySize && a.entryStride == b.entryStride && a.fromCode == b.fromCode &&
-           a.entrySigned == b.entrySigned && a.entryAddsBase == b.entryAddsBase &&
-           a.entryBase == b.entryBase && a.scaledKind == b.scaledKind;
+           a.entrySigned == b.entrySigned && a.entryAddsBase == b.entryAddsBase && a.entryBase == b.entryBase &&
+           a.scaledKind == b.scaledKind;
 }
 
 std::vector<std::uint64_t> ConstantsOf(const Value& value)
@@ -161,8 +161,7 @@ bool JoinState(State& existing, const State& incoming)
         const bool same = existing.vectors.size() == incoming.vectors.size() &&
                           std::equal(existing.vectors.begin(), existing.vectors.end(), incoming.vectors.begin(),
                                      [](const VectorValue& x, const VectorValue& y) {
-                                         return x.reg == y.reg && SameValue(x.low, y.low) &&
-                                                SameValue(x.high, y.high);
+                                         return x.reg == y.reg && SameValue(x.low, y.low) && SameValue(x.high, y.high);
                                      });
         if (!same) {
             existing.vectors.clear();
@@ -188,8 +187,7 @@ bool JoinState(State& existing, const State& incoming)
 
 bool InvertForm(const CodeForm& form, std::uint32_t value, std::uint32_t& code, std::uint32_t& mask)
 {
-    const std::uint32_t unrotated =
-        form.rotate == 0 ? value : (value << form.rotate) | (value >> (32U - form.rotate));
+    const std::uint32_t unrotated = form.rotate == 0 ? value : (value << form.rotate) | (value >> (32U - form.rotate));
     const std::uint32_t shifted = unrotated - form.add;
     if ((shifted & ~form.mask) != 0) {
         return false;

@@ -174,8 +174,7 @@ std::uint8_t RegisterNumber(ZydisRegister reg)
 
 bool IsHighByte(ZydisRegister reg)
 {
-    return reg == ZYDIS_REGISTER_AH || reg == ZYDIS_REGISTER_CH || reg == ZYDIS_REGISTER_DH ||
-           reg == ZYDIS_REGISTER_BH;
+    return reg == ZYDIS_REGISTER_AH || reg == ZYDIS_REGISTER_CH || reg == ZYDIS_REGISTER_DH || reg == ZYDIS_REGISTER_BH;
 }
 
 void ReduceMemory(const PeImage& image, const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand& source,
@@ -284,7 +283,8 @@ bool DecodeInstruction(const PeImage& image, std::uint32_t rva, Instruction& ins
         if (operand.type == ZYDIS_OPERAND_TYPE_REGISTER && (operand.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE) != 0) {
             const std::uint8_t number = RegisterNumber(operand.reg.value);
             if (number != RegisterNone) {
-                instruction.writtenRegisters = static_cast<std::uint16_t>(instruction.writtenRegisters | (1U << number));
+                instruction.writtenRegisters =
+                    static_cast<std::uint16_t>(instruction.writtenRegisters | (1U << number));
             }
         }
     }

@@ -46,7 +46,7 @@ enum class Mnemonic : std::uint8_t {
     Movq,        // movq/movd between a general-purpose and a vector register
     Punpcklqdq,  // the low quadword of the source into the destination's high one
     VectorMove,  // movups, movaps, movdqu, movdqa
-    Stop,  // int3, ud2, hlt: control does not continue
+    Stop,        // int3, ud2, hlt: control does not continue
 };
 
 // The condition of a Jcc, by what it tests after a cmp.

@@ -36,13 +36,23 @@ constexpr std::uint32_t IoctlVolumeGetVolumeDiskExtents = 0x00560000;
 // (DriverEntry) compares the code in a tree of cmp/je/jbe with eleven constants, the three
 // public ones and eight of Wine's own (the shell folders, DHCP, credentials, ...), and
 // harddisk_ioctl (harddisk_driver_entry, handed to IoCreateDriver) with six.
-const std::set<std::uint32_t> MountmgrHandled = {
-    IoctlMountmgrQueryPoints,  IoctlMountmgrDefineUnixDrive, IoctlMountmgrQueryUnixDrive,
-    0x006D408C,                0x006D40C0,                   0x006D40CC,
-    0x006D4140,                0x006D80C4,                   0x006D80C8,
-    0x006DC088,                0x006DC100,                   IoctlCdromReadToc,
-    IoctlDiskGetDriveGeometry, IoctlDiskGetDriveGeometryEx,  IoctlStorageGetDeviceNumber,
-    IoctlStorageQueryProperty, IoctlVolumeGetVolumeDiskExtents};
+const std::set<std::uint32_t> MountmgrHandled = {IoctlMountmgrQueryPoints,
+                                                 IoctlMountmgrDefineUnixDrive,
+                                                 IoctlMountmgrQueryUnixDrive,
+                                                 0x006D408C,
+                                                 0x006D40C0,
+                                                 0x006D40CC,
+                                                 0x006D4140,
+                                                 0x006D80C4,
+                                                 0x006D80C8,
+                                                 0x006DC088,
+                                                 0x006DC100,
+                                                 IoctlCdromReadToc,
+                                                 IoctlDiskGetDriveGeometry,
+                                                 IoctlDiskGetDriveGeometryEx,
+                                                 IoctlStorageGetDeviceNumber,
+                                                 IoctlStorageQueryProperty,
+                                                 IoctlVolumeGetVolumeDiskExtents};
 
 struct Scanned {
     bool present = false;
