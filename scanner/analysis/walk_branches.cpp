@@ -44,28 +44,55 @@ void Narrow(State& state, const FlagsState& flags, std::uint32_t bound, std::uin
     }
 }
 
+// The code a value of the form means, with the bits the path already fixed (a compare of the
+// device type before a switch on the function); false when no code gives it, when the path
+// rules it out, or when it fixes too few bits to be a case (a test of the method bits).
+bool CodeOnPath(const State& state, const CodeForm& form, std::uint32_t value, std::uint32_t& code,
+                std::uint32_t& mask)
+{
+    if (!InvertForm(form, value, code, mask) || (mask & FunctionBits) != FunctionBits) {
+        return false;
+    }
+    const std::uint32_t shared = mask & state.knownMask;
+    if (((code ^ state.knownBits) & shared) != 0) {
+        return false;
+    }
+    code |= state.knownBits & state.knownMask & ~mask;
+    mask |= state.knownMask;
+    return true;
+}
+
 void RecordEquality(Walker& walker, const State& state, const Instruction& instruction, std::uint32_t target)
 {
     const FlagsState& flags = state.flags;
-    if (walker.purpose != WalkPurpose::Dispatch || flags.value.kind != ValueKind::Code) {
-        return;
-    }
     std::uint32_t code = 0;
     std::uint32_t mask = 0;
-    if (!InvertForm(flags.value.form, static_cast<std::uint32_t>(flags.constant), code, mask) ||
-        (mask & FunctionBits) != FunctionBits) {
+    if (walker.purpose != WalkPurpose::Dispatch || flags.value.kind != ValueKind::Code ||
+        !CodeOnPath(state, flags.value.form, static_cast<std::uint32_t>(flags.constant), code, mask)) {
         return;
     }
     const bool subtract = flags.setter != Mnemonic::Cmp && flags.setter != Mnemonic::Test;
-    CodeHit hit{code,
-                mask,
-                subtract ? CodeShape::SubtractChain : CodeShape::Compare,
-                target,
-                flags.site,
-                state.rangeSite,
-                state.rangeInside,
-                {flags.site, instruction.rva}};
-    walker.result.hits.push_back(hit);
+    walker.result.hits.push_back(CodeHit{code,
+                                         mask,
+                                         subtract ? CodeShape::SubtractChain : CodeShape::Compare,
+                                         target,
+                                         flags.site,
+                                         state.rangeSite,
+                                         state.rangeInside,
+                                         {flags.site, instruction.rva}});
+}
+
+// On the edge where the compare held, the bits it fixes are known for the rest of the path.
+void LearnEquality(State& edge, const FlagsState& flags)
+{
+    std::uint32_t code = 0;
+    std::uint32_t mask = 0;
+    if (flags.value.kind != ValueKind::Code ||
+        !InvertForm(flags.value.form, static_cast<std::uint32_t>(flags.constant), code, mask)) {
+        return;
+    }
+    edge.knownBits = (edge.knownBits & ~mask) | code;
+    edge.knownMask |= mask;
 }
 
 void RecordBitTest(Walker& walker, const State& state, const Instruction& instruction, std::uint32_t target)
@@ -79,18 +106,100 @@ void RecordBitTest(Walker& walker, const State& state, const Instruction& instru
     for (std::uint32_t bit = 0; bit <= last; ++bit) {
         std::uint32_t code = 0;
         std::uint32_t mask = 0;
-        if ((flags.constant >> bit & 1U) == 0 || !InvertForm(flags.value.form, bit, code, mask) ||
-            (mask & FunctionBits) != FunctionBits) {
-            continue;
+        if ((flags.constant >> bit & 1U) != 0 && CodeOnPath(state, flags.value.form, bit, code, mask)) {
+            walker.result.hits.push_back(CodeHit{code,
+                                                 mask,
+                                                 CodeShape::BitTest,
+                                                 target,
+                                                 flags.value.form.boundSite,
+                                                 0,
+                                                 false,
+                                                 {flags.value.form.boundSite, flags.site, instruction.rva}});
         }
-        walker.result.hits.push_back(CodeHit{code,
-                                             mask,
-                                             CodeShape::BitTest,
-                                             target,
-                                             flags.value.form.boundSite,
-                                             0,
-                                             false,
-                                             {flags.value.form.boundSite, flags.site, instruction.rva}});
+    }
+}
+
+// An ordering jump on a tracked value: the edge on which it is bounded, and for the code the
+// place of the compare in a search tree.
+void ExecuteRange(Walker& walker, const Instruction& instruction, const FlagsState& flags, State& taken, State& fall)
+{
+    const std::uint32_t fallthrough = instruction.rva + instruction.length;
+    const auto constant = static_cast<std::uint32_t>(flags.constant);
+    switch (instruction.condition) {
+    case Condition::Above:
+        Narrow(fall, flags, constant, instruction.target);
+        break;
+    case Condition::BelowOrEqual:
+        Narrow(taken, flags, constant, fallthrough);
+        break;
+    case Condition::Below:
+        if (constant > 0) {
+            Narrow(taken, flags, constant - 1, fallthrough);
+        }
+        break;
+    case Condition::AboveOrEqual:
+        if (constant > 0) {
+            Narrow(fall, flags, constant - 1, instruction.target);
+        }
+        break;
+    default:
+        break;
+    }
+    if (flags.value.kind != ValueKind::Code) {
+        return;
+    }
+    walker.result.rangeCompares.push_back(RangeCompare{flags.site});
+    const bool takenBounds =
+        instruction.condition == Condition::BelowOrEqual || instruction.condition == Condition::Below;
+    taken.rangeSite = flags.site;
+    fall.rangeSite = flags.site;
+    taken.rangeInside = takenBounds;
+    fall.rangeInside = !takenBounds;
+}
+
+void RecordTableCodes(Walker& walker, const State& state, const Instruction& instruction, const Value& entry,
+                      const TableOutcome& outcome)
+{
+    for (const TableSlot& slot : outcome.slots) {
+        std::uint32_t code = 0;
+        std::uint32_t mask = 0;
+        if (slot.target != entry.form.defaultRva && CodeOnPath(state, entry.form, slot.index, code, mask)) {
+            walker.result.hits.push_back(CodeHit{code,
+                                                 mask,
+                                                 entry.indexTable != 0 ? CodeShape::IndexTable : CodeShape::JumpTable,
+                                                 slot.target,
+                                                 entry.form.boundSite,
+                                                 0,
+                                                 false,
+                                                 {entry.form.boundSite, entry.site, instruction.rva}});
+        }
+    }
+}
+
+// A jump through a table: its targets when a compare bounds its index. A table indexed by
+// something else than the code is followed only when a compare bounds it too (a mask or a
+// byte's range would read past the table).
+void ExecuteTableJump(Walker& walker, const State& state, const Instruction& instruction, const Value& entry)
+{
+    const bool boundedByCompare = entry.form.bounded && entry.form.boundSite != 0;
+    if (!entry.fromCode && !boundedByCompare) {
+        return;
+    }
+    const TableOutcome outcome = ResolveJumpTable(*walker.shared.image, *walker.shared.limits, entry);
+    if (entry.fromCode && !outcome.note.empty()) {
+        AddNote(walker.shared, outcome.note);
+    }
+    if (!outcome.bounded) {
+        if (entry.fromCode) {
+            walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectJump, instruction.rva});
+        }
+        return;
+    }
+    if (entry.fromCode && walker.purpose == WalkPurpose::Dispatch) {
+        RecordTableCodes(walker, state, instruction, entry, outcome);
+    }
+    for (const TableSlot& slot : outcome.slots) {
+        Enqueue(walker, slot.target, state);
     }
 }
 
@@ -99,68 +208,29 @@ void RecordBitTest(Walker& walker, const State& state, const Instruction& instru
 void ExecuteBranch(Walker& walker, State& state, const Instruction& instruction)
 {
     const std::uint32_t fallthrough = instruction.rva + instruction.length;
-    const std::uint32_t target = instruction.target;
     State taken = state;
     State fall = state;
-    const FlagsState flags = state.flags;
+    const FlagsState& flags = state.flags;
     const bool adjacent = flags.end == instruction.rva;
     if (flags.valid && flags.bitTest) {
         if (instruction.condition == Condition::Below) {
-            RecordBitTest(walker, state, instruction, target);
+            RecordBitTest(walker, state, instruction, instruction.target);
         } else if (instruction.condition == Condition::AboveOrEqual) {
             RecordBitTest(walker, state, instruction, fallthrough);
         }
     } else if (flags.valid && (flags.value.kind == ValueKind::Code || adjacent)) {
-        const auto constant = static_cast<std::uint32_t>(flags.constant);
-        const bool ranged = !flags.zeroOnly;
-        switch (instruction.condition) {
-        case Condition::Equal:
-            RecordEquality(walker, state, instruction, target);
-            break;
-        case Condition::NotEqual:
+        if (instruction.condition == Condition::Equal) {
+            RecordEquality(walker, state, instruction, instruction.target);
+            LearnEquality(taken, flags);
+        } else if (instruction.condition == Condition::NotEqual) {
             RecordEquality(walker, state, instruction, fallthrough);
-            break;
-        case Condition::Above:
-            if (ranged) {
-                Narrow(fall, flags, constant, target);
-            }
-            break;
-        case Condition::BelowOrEqual:
-            if (ranged) {
-                Narrow(taken, flags, constant, fallthrough);
-            }
-            break;
-        case Condition::Below:
-            if (ranged && constant > 0) {
-                Narrow(taken, flags, constant - 1, fallthrough);
-            }
-            break;
-        case Condition::AboveOrEqual:
-            if (ranged && constant > 0) {
-                Narrow(fall, flags, constant - 1, target);
-            }
-            break;
-        default:
-            break;
-        }
-        const bool range = instruction.condition != Condition::Equal && instruction.condition != Condition::NotEqual &&
-                           instruction.condition != Condition::Other;
-        if (range && flags.value.kind == ValueKind::Code && !flags.zeroOnly) {
-            std::uint32_t code = 0;
-            std::uint32_t mask = 0;
-            if (InvertForm(flags.value.form, constant, code, mask)) {
-                walker.result.rangeCompares.push_back(RangeCompare{flags.site, code});
-            }
-            taken.rangeSite = flags.site;
-            fall.rangeSite = flags.site;
-            const bool takenBounds =
-                instruction.condition == Condition::BelowOrEqual || instruction.condition == Condition::Below;
-            taken.rangeInside = takenBounds;
-            fall.rangeInside = !takenBounds;
+            LearnEquality(fall, flags);
+        } else if (instruction.condition != Condition::Other && !flags.zeroOnly) {
+            ExecuteRange(walker, instruction, flags, taken, fall);
         }
     }
     if (instruction.hasTarget) {
-        Enqueue(walker, target, taken);
+        Enqueue(walker, instruction.target, taken);
     }
     Enqueue(walker, fallthrough, fall);
 }
@@ -176,37 +246,7 @@ void ExecuteIndirectJump(Walker& walker, State& state, const Instruction& instru
         target = ReadMemory(walker, state, instruction, operand);
     }
     if (target.kind == ValueKind::TableEntry) {
-        TableOutcome outcome = ResolveJumpTable(*walker.shared.image, *walker.shared.limits, target);
-        if (!outcome.bounded) {
-            if (target.fromCode) {
-                walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectJump, instruction.rva});
-            }
-            if (!outcome.note.empty()) {
-                AddNote(walker.shared, outcome.note);
-            }
-            return;
-        }
-        if (!outcome.note.empty()) {
-            AddNote(walker.shared, outcome.note);
-        }
-        for (const TableSlot& slot : outcome.slots) {
-            if (target.fromCode && walker.purpose == WalkPurpose::Dispatch && slot.target != target.form.defaultRva) {
-                std::uint32_t code = 0;
-                std::uint32_t mask = 0;
-                if (InvertForm(target.form, slot.index, code, mask) && (mask & FunctionBits) == FunctionBits) {
-                    walker.result.hits.push_back(
-                        CodeHit{code,
-                                mask,
-                                target.indexTable != 0 ? CodeShape::IndexTable : CodeShape::JumpTable,
-                                slot.target,
-                                target.form.boundSite,
-                                0,
-                                false,
-                                {target.form.boundSite, target.site, instruction.rva}});
-                }
-            }
-            Enqueue(walker, slot.target, state);
-        }
+        ExecuteTableJump(walker, state, instruction, target);
         return;
     }
     const Callee callee = ResolveCallee(walker, state, instruction);
