@@ -17,7 +17,7 @@ bool SameForm(const CodeForm& a, const CodeForm& b)
 bool IsCodeKind(ValueKind kind)
 {
     return kind == ValueKind::Code || kind == ValueKind::Bounded || kind == ValueKind::IndexEntry ||
-           kind == ValueKind::TableEntry || kind == ValueKind::ScaledIndex;
+           kind == ValueKind::TableEntry || kind == ValueKind::ScaledIndex || kind == ValueKind::BitOf;
 }
 
 Value JoinValue(const Value& a, const Value& b)

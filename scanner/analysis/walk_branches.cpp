@@ -213,9 +213,12 @@ void ExecuteBranch(Walker& walker, State& state, const Instruction& instruction)
     const FlagsState& flags = state.flags;
     const bool adjacent = flags.end == instruction.rva;
     if (flags.valid && flags.bitTest) {
-        if (instruction.condition == Condition::Below) {
+        // bt leaves the bit in CF; a test of 1 << index with the mask leaves ZF clear for it.
+        const Condition set = flags.zeroOnly ? Condition::NotEqual : Condition::Below;
+        const Condition clear = flags.zeroOnly ? Condition::Equal : Condition::AboveOrEqual;
+        if (instruction.condition == set) {
             RecordBitTest(walker, state, instruction, instruction.target);
-        } else if (instruction.condition == Condition::AboveOrEqual) {
+        } else if (instruction.condition == clear) {
             RecordBitTest(walker, state, instruction, fallthrough);
         }
     } else if (flags.valid && (flags.value.kind == ValueKind::Code || adjacent)) {
