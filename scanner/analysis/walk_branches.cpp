@@ -197,6 +197,7 @@ void ExecuteTableJump(Walker& walker, const State& state, const Instruction& ins
     }
     if (entry.fromCode && walker.purpose == WalkPurpose::Dispatch) {
         RecordTableCodes(walker, state, instruction, entry, outcome);
+        walker.result.tableDefaults.push_back(entry.form.defaultRva);
     }
     for (const TableSlot& slot : outcome.slots) {
         Enqueue(walker, slot.target, state);

@@ -187,6 +187,7 @@ Value WalkCallee(Walker& walker, std::uint32_t function, const std::vector<Value
     result.hits.insert(result.hits.end(), inner.hits.begin(), inner.hits.end());
     result.unresolved.insert(result.unresolved.end(), inner.unresolved.begin(), inner.unresolved.end());
     result.rangeCompares.insert(result.rangeCompares.end(), inner.rangeCompares.begin(), inner.rangeCompares.end());
+    result.tableDefaults.insert(result.tableDefaults.end(), inner.tableDefaults.begin(), inner.tableDefaults.end());
     result.limitReached = result.limitReached || inner.limitReached;
     const Value returned = inner.returned && Carried(inner.returnValue) ? inner.returnValue : Value{};
     shared.summaries.push_back(CalleeSummary{function, args, returned});
