@@ -179,8 +179,7 @@ bool JoinState(State& existing, const State& incoming)
         existing.rangeInside = incoming.rangeInside;
         changed = true;
     }
-    const std::uint32_t agreed =
-        existing.knownMask & incoming.knownMask & ~(existing.knownBits ^ incoming.knownBits);
+    const std::uint32_t agreed = existing.knownMask & incoming.knownMask & ~(existing.knownBits ^ incoming.knownBits);
     if (agreed != existing.knownMask) {
         existing.knownMask = agreed;
         existing.knownBits &= agreed;

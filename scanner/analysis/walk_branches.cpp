@@ -47,8 +47,7 @@ void Narrow(State& state, const FlagsState& flags, std::uint32_t bound, std::uin
 // The code a value of the form means, with the bits the path already fixed (a compare of the
 // device type before a switch on the function); false when no code gives it, when the path
 // rules it out, or when it fixes too few bits to be a case (a test of the method bits).
-bool CodeOnPath(const State& state, const CodeForm& form, std::uint32_t value, std::uint32_t& code,
-                std::uint32_t& mask)
+bool CodeOnPath(const State& state, const CodeForm& form, std::uint32_t value, std::uint32_t& code, std::uint32_t& mask)
 {
     if (!InvertForm(form, value, code, mask) || (mask & FunctionBits) != FunctionBits) {
         return false;
