@@ -15,125 +15,103 @@ bool InSortedPairs(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& pa
     return it != pairs.end() && it->first == key;
 }
 
-// Enough of a callee to find its `ret n` (x86 callee-pops), not a full walk.
-constexpr std::size_t MaxPopScan = 4000;
+// Enough of a callee to find its `ret n` (x86 callee-pops) and the registers it writes, not a
+// full walk.
+constexpr std::size_t MaxCalleeScan = 4000;
 
-// x86 callee-pops: the n of the callee's first `ret n`, found by following its branches.
-std::uint32_t CalleePopsByScan(Walker& walker, std::uint32_t rva)
-{
-    std::uint32_t pops = 0;
-    std::vector<std::uint32_t> pending{rva};
+// What a scan of a callee saw so far.
+struct CalleeScan {
+    std::vector<std::uint32_t> pending;
     std::vector<std::uint32_t> seen;
     std::size_t decoded = 0;
-    bool found = false;
-    while (!pending.empty() && !found && decoded < MaxPopScan) {
-        std::uint32_t at = pending.back();
-        pending.pop_back();
-        if (std::find(seen.begin(), seen.end(), at) != seen.end()) {
-            continue;
-        }
-        seen.push_back(at);
-        Instruction instruction;
-        while (decoded < MaxPopScan && DecodeInstruction(walker.image, at, instruction)) {
-            ++decoded;
-            if (instruction.mnemonic == Mnemonic::Ret) {
-                pops = instruction.operandCount > 0 ? static_cast<std::uint32_t>(instruction.operands[0].imm) : 0;
-                found = true;
-                break;
-            }
-            if (instruction.mnemonic == Mnemonic::Jcc && instruction.hasTarget) {
-                pending.push_back(instruction.target);
-            }
-            if (instruction.mnemonic == Mnemonic::Jmp) {
-                if (instruction.hasTarget && !IsFunctionStart(walker.shared, instruction.target)) {
-                    pending.push_back(instruction.target);
-                }
-                break;
-            }
-            if (instruction.mnemonic == Mnemonic::Stop) {
-                break;
-            }
-            at += instruction.length;
-        }
+    std::uint16_t written = 0;
+    std::uint16_t pushed = 0;
+    std::uint16_t popped = 0;
+    bool complete = true;  // every path was followed to its end without a call
+    bool popsFound = false;
+    std::uint32_t pops = 0;
+};
+
+void NoteRegisters(CalleeScan& scan, const Instruction& instruction)
+{
+    scan.written = static_cast<std::uint16_t>(scan.written | instruction.writtenRegisters);
+    const Operand& first = instruction.operands[0];
+    const bool pushOrPop = instruction.mnemonic == Mnemonic::Push || instruction.mnemonic == Mnemonic::Pop;
+    if (pushOrPop && instruction.operandCount == 1 && first.kind == OperandKind::Register &&
+        first.reg != RegisterNone) {
+        std::uint16_t& set = instruction.mnemonic == Mnemonic::Push ? scan.pushed : scan.popped;
+        set = static_cast<std::uint16_t>(set | (1U << first.reg));
     }
-    return pops;
 }
 
-// The callee's `ret n` and the registers its instructions write, found by following its
-// branches; a callee that calls others, jumps through a table or is too long for the scan may
-// change every volatile register.
+// Follows one straight run of the callee; queues the branches it meets. A call makes the scan
+// incomplete for registers (the nested callee may change any) but the run goes on to the ret.
+void ScanRun(const Walker& walker, CalleeScan& scan, std::uint32_t at)
+{
+    Instruction instruction;
+    for (;;) {
+        if (scan.decoded >= MaxCalleeScan || !DecodeInstruction(walker.image, at, instruction)) {
+            scan.complete = false;
+            return;
+        }
+        ++scan.decoded;
+        NoteRegisters(scan, instruction);
+        switch (instruction.mnemonic) {
+        case Mnemonic::Ret:
+            if (!scan.popsFound && instruction.operandCount > 0) {
+                scan.pops = static_cast<std::uint32_t>(instruction.operands[0].imm);
+            }
+            scan.popsFound = true;
+            return;
+        case Mnemonic::Call:
+            scan.complete = false;
+            break;
+        case Mnemonic::Jcc:
+            if (instruction.hasTarget) {
+                scan.pending.push_back(instruction.target);
+            }
+            break;
+        case Mnemonic::Jmp:
+            if (!instruction.hasTarget || IsFunctionStart(walker.shared, instruction.target)) {
+                scan.complete = false;
+                return;
+            }
+            scan.pending.push_back(instruction.target);
+            return;
+        case Mnemonic::Stop:
+            return;
+        default:
+            break;
+        }
+        at += instruction.length;
+    }
+}
+
+// The callee's `ret n` and the registers it may change, found by following its branches.
 CalleeEffect EffectOfCallee(Walker& walker, std::uint32_t rva)
 {
     const auto cached = walker.shared.calleeEffects.find(rva);
     if (cached != walker.shared.calleeEffects.end()) {
         return cached->second;
     }
-    CalleeEffect effect{0, 0};
+    CalleeScan scan;
+    scan.pending.push_back(rva);
+    while (!scan.pending.empty() && scan.decoded < MaxCalleeScan) {
+        const std::uint32_t at = scan.pending.back();
+        scan.pending.pop_back();
+        if (std::find(scan.seen.begin(), scan.seen.end(), at) == scan.seen.end()) {
+            scan.seen.push_back(at);
+            ScanRun(walker, scan, at);
+        }
+    }
+    if (!scan.pending.empty()) {
+        scan.complete = false;
+    }
     // Registers the callee pushes and pops again are its own saves (___chkstk_ms keeps eax).
-    std::uint16_t pushed = 0;
-    std::uint16_t popped = 0;
-    bool complete = true;
-    bool popsFound = false;
-    std::vector<std::uint32_t> pending{rva};
-    std::vector<std::uint32_t> seen;
-    std::size_t decoded = 0;
-    while (!pending.empty() && complete) {
-        std::uint32_t at = pending.back();
-        pending.pop_back();
-        if (std::find(seen.begin(), seen.end(), at) != seen.end()) {
-            continue;
-        }
-        seen.push_back(at);
-        Instruction instruction;
-        for (;;) {
-            if (decoded >= MaxPopScan || !DecodeInstruction(walker.image, at, instruction)) {
-                complete = false;
-                break;
-            }
-            ++decoded;
-            effect.clobbered = static_cast<std::uint16_t>(effect.clobbered | instruction.writtenRegisters);
-            const Mnemonic mnemonic = instruction.mnemonic;
-            const Operand& first = instruction.operands[0];
-            if ((mnemonic == Mnemonic::Push || mnemonic == Mnemonic::Pop) && instruction.operandCount == 1 &&
-                first.kind == OperandKind::Register && first.reg != RegisterNone) {
-                std::uint16_t& set = mnemonic == Mnemonic::Push ? pushed : popped;
-                set = static_cast<std::uint16_t>(set | (1U << first.reg));
-            }
-            if (mnemonic == Mnemonic::Ret) {
-                if (!popsFound && instruction.operandCount > 0) {
-                    effect.pops = static_cast<std::uint32_t>(instruction.operands[0].imm);
-                }
-                popsFound = true;
-                break;
-            }
-            if (mnemonic == Mnemonic::Call || (mnemonic == Mnemonic::Jmp && !instruction.hasTarget)) {
-                complete = false;
-                if (!popsFound) {
-                    pending.clear();
-                }
-                break;
-            }
-            if (mnemonic == Mnemonic::Jcc && instruction.hasTarget) {
-                pending.push_back(instruction.target);
-            }
-            if (mnemonic == Mnemonic::Jmp) {
-                pending.push_back(instruction.target);
-                break;
-            }
-            if (mnemonic == Mnemonic::Stop) {
-                break;
-            }
-            at += instruction.length;
-        }
-    }
-    effect.clobbered = static_cast<std::uint16_t>(effect.clobbered & ~(pushed & popped));
-    if (!complete) {
-        effect.clobbered = walker.facts.volatileRegisters;
-        if (!popsFound) {
-            effect.pops = CalleePopsByScan(walker, rva);
-        }
-    }
-    effect.clobbered = static_cast<std::uint16_t>(effect.clobbered & walker.facts.volatileRegisters);
+    const auto saved = static_cast<std::uint16_t>(scan.pushed & scan.popped);
+    const std::uint16_t clobbered =
+        scan.complete ? static_cast<std::uint16_t>(scan.written & ~saved) : walker.facts.volatileRegisters;
+    const CalleeEffect effect{scan.pops, static_cast<std::uint16_t>(clobbered & walker.facts.volatileRegisters)};
     walker.shared.calleeEffects.emplace(rva, effect);
     return effect;
 }

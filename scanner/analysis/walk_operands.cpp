@@ -34,6 +34,71 @@ std::int64_t StackOffset(const State& state, bool& known)
     return sp.number;
 }
 
+
+// A read indexed by the code or a bounded value from a table in the image: a byte of an index
+// table, or an entry of a jump table.
+Value ReadTableEntry(const AddressValue& address, const Instruction& instruction, const Operand& operand)
+{
+    const Value& index = address.tableIndex;
+    Value entry;
+    entry.table = static_cast<std::uint32_t>(address.pointer.number);
+    entry.form = index.form;
+    entry.fromCode = IsCodeDerived(index);
+    entry.site = instruction.rva;
+    if (operand.size == 1 && index.kind != ValueKind::IndexEntry && address.stride == 1) {
+        entry.kind = ValueKind::IndexEntry;
+        return entry;
+    }
+    if (operand.size != 4 && operand.size != 8) {
+        return Value{};
+    }
+    entry.kind = ValueKind::TableEntry;
+    entry.entrySize = operand.size;
+    entry.entryStride = address.stride;
+    entry.entrySigned = instruction.mnemonic == Mnemonic::Movsx;
+    if (index.kind == ValueKind::IndexEntry) {
+        entry.indexTable = index.table;
+    }
+    return entry;
+}
+
+// A read through a tracked pointer: a stack slot, the IRP's stack location, the code, an IAT
+// slot or a relocated pointer.
+Value ReadField(const Walker& walker, const State& state, const Value& pointer, const Instruction& instruction,
+                const Operand& operand)
+{
+    const ArchFacts& facts = walker.facts;
+    switch (pointer.kind) {
+    case ValueKind::StackPointer: {
+        const Value* slot = FindSlot(state, pointer.number);
+        return slot != nullptr ? *slot : Value{};
+    }
+    case ValueKind::Irp:
+        if (pointer.number == facts.irpCurrentStackLocation && operand.size == facts.pointerSize) {
+            return MakeKind(ValueKind::StackLocation, 0);
+        }
+        return Value{};
+    case ValueKind::StackLocation:
+        if (pointer.number == facts.stackIoControlCode && operand.size == 4) {
+            Value code = MakeKind(ValueKind::Code, 0);
+            code.form.mask = 0xFFFFFFFF;
+            code.site = instruction.rva;
+            return code;
+        }
+        return Value{};
+    case ValueKind::Address:
+        if (operand.size != facts.pointerSize) {
+            return Value{};
+        }
+        if (ImportAtSlot(walker.shared, static_cast<std::uint32_t>(pointer.number)) >= 0) {
+            return MakeKind(ValueKind::ImportPointer, pointer.number);
+        }
+        return RelocatedPointer(walker, static_cast<std::uint32_t>(pointer.number), instruction.rva);
+    default:
+        return Value{};
+    }
+}
+
 }  // namespace
 
 bool IsPointerKind(ValueKind kind)
@@ -185,63 +250,13 @@ bool IsFunctionAddress(const Walker& walker, const Value& value, std::uint32_t& 
 Value ReadMemory(Walker& walker, const State& state, const Instruction& instruction, const Operand& operand)
 {
     const AddressValue address = EvaluateAddress(walker, state, operand);
-    const Value& pointer = address.pointer;
-    if (address.hasTableIndex && pointer.kind == ValueKind::Address && !address.unknownIndex) {
-        const Value& index = address.tableIndex;
-        Value entry;
-        entry.table = static_cast<std::uint32_t>(pointer.number);
-        entry.form = index.form;
-        entry.fromCode = IsCodeDerived(index);
-        entry.site = instruction.rva;
-        if (operand.size == 1 && index.kind != ValueKind::IndexEntry && address.stride == 1) {
-            entry.kind = ValueKind::IndexEntry;
-            return entry;
-        }
-        if (operand.size == 4 || operand.size == 8) {
-            entry.kind = ValueKind::TableEntry;
-            entry.entrySize = operand.size;
-            entry.entryStride = address.stride;
-            entry.entrySigned = instruction.mnemonic == Mnemonic::Movsx;
-            if (index.kind == ValueKind::IndexEntry) {
-                entry.indexTable = index.table;
-            }
-            return entry;
-        }
-        return Value{};
+    if (address.hasTableIndex && address.pointer.kind == ValueKind::Address && !address.unknownIndex) {
+        return ReadTableEntry(address, instruction, operand);
     }
     if (address.unknownIndex || address.hasTableIndex) {
         return Value{};
     }
-    switch (pointer.kind) {
-    case ValueKind::StackPointer: {
-        const Value* slot = FindSlot(state, pointer.number);
-        return slot != nullptr ? *slot : Value{};
-    }
-    case ValueKind::Irp:
-        if (pointer.number == walker.facts.irpCurrentStackLocation && operand.size == walker.facts.pointerSize) {
-            return MakeKind(ValueKind::StackLocation, 0);
-        }
-        return Value{};
-    case ValueKind::StackLocation:
-        if (pointer.number == walker.facts.stackIoControlCode && operand.size == 4) {
-            Value code = MakeKind(ValueKind::Code, 0);
-            code.form.mask = 0xFFFFFFFF;
-            code.site = instruction.rva;
-            return code;
-        }
-        return Value{};
-    case ValueKind::Address:
-        if (operand.size == walker.facts.pointerSize) {
-            const auto rva = static_cast<std::uint32_t>(pointer.number);
-            if (ImportAtSlot(walker.shared, rva) >= 0) {
-                return MakeKind(ValueKind::ImportPointer, pointer.number);
-            }
-            return RelocatedPointer(walker, rva, instruction.rva);
-        }
-        return Value{};
-    default:
-        return Value{};
-    }
+    return ReadField(walker, state, address.pointer, instruction, operand);
 }
 
 Value ReadOperand(Walker& walker, const State& state, const Instruction& instruction, const Operand& operand)
