@@ -34,7 +34,6 @@ std::int64_t StackOffset(const State& state, bool& known)
     return sp.number;
 }
 
-
 // A read indexed by the code or a bounded value from a table in the image: a byte of an index
 // table, or an entry of a jump table.
 Value ReadTableEntry(const AddressValue& address, const Instruction& instruction, const Operand& operand)

@@ -231,7 +231,7 @@ void ReduceOperand(const PeImage& image, const ZydisDecodedInstruction& decoded,
     case ZYDIS_OPERAND_TYPE_IMMEDIATE:
         operand.kind = OperandKind::Immediate;
         operand.imm = source.imm.value.u;
-        if (source.imm.is_relative) {
+        if (source.imm.is_relative != 0) {
             ZyanU64 target = 0;
             if (ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&decoded, &source, instruction.rva, &target))) {
                 instruction.hasTarget = true;
