@@ -176,12 +176,8 @@ Value WalkCallee(Walker& walker, std::uint32_t function, const std::vector<Value
 
 long ImportOfThunk(const Walker& walker, std::uint32_t rva)
 {
-    Instruction thunk;
-    if (!DecodeInstruction(walker.image, rva, thunk) || thunk.mnemonic != Mnemonic::Jmp || thunk.operandCount != 1 ||
-        thunk.operands[0].kind != OperandKind::Memory || !thunk.operands[0].addressKnown) {
-        return -1;
-    }
-    return ImportAtSlot(walker.shared, thunk.operands[0].address);
+    std::uint32_t slot = 0;
+    return ThunkSlot(walker.shared, rva, slot) ? ImportAtSlot(walker.shared, slot) : -1;
 }
 
 void RecordCall(Walker& walker, const State& state, const Instruction& instruction, const Callee& callee, bool tailCall)
@@ -234,13 +230,10 @@ Callee ResolveCallee(Walker& walker, const State& state, const Instruction& inst
     std::uint32_t slot = 0;
     bool hasSlot = false;
     if (instruction.hasTarget) {
-        const long import = ImportOfThunk(walker, instruction.target);
-        if (import < 0) {
+        if (ImportOfThunk(walker, instruction.target) < 0) {
             return Callee{CalleeKind::Internal, instruction.target, 0};
         }
-        Instruction thunk;
-        DecodeInstruction(walker.image, instruction.target, thunk);
-        slot = thunk.operands[0].address;
+        ThunkSlot(walker.shared, instruction.target, slot);
         hasSlot = true;
     } else if (instruction.operandCount == 1) {
         const Operand& operand = instruction.operands[0];
