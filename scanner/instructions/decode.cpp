@@ -290,3 +290,44 @@ bool DecodeInstruction(const PeImage& image, std::uint32_t rva, Instruction& ins
     }
     return true;
 }
+
+bool DecodeInstructionSketch(const PeImage& image, std::uint32_t rva, Instruction& instruction)
+{
+    std::size_t available = 0;
+    const std::uint8_t* bytes = PeBytesAt(image, rva, available);
+    if (bytes == nullptr || available == 0) {
+        return false;
+    }
+    const Decoders& decoders = GetDecoders();
+    const ZydisDecoder& decoder = image.machine == PeMachine::X64 ? decoders.x64 : decoders.x86;
+    ZydisDecoderContext context;
+    ZydisDecodedInstruction decoded;
+    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&decoder, &context, bytes, available, &decoded))) {
+        return false;
+    }
+    instruction = Instruction{};
+    instruction.rva = rva;
+    instruction.length = decoded.length;
+    instruction.mnemonic = MnemonicOf(decoded.mnemonic);
+    instruction.condition = ConditionOf(decoded.mnemonic);
+    if (instruction.condition != Condition::None) {
+        instruction.mnemonic = Mnemonic::Jcc;
+    }
+    // Only a relative operand or a 32-bit displacement (an x86 absolute address) can name one.
+    const bool addressed = (decoded.attributes & ZYDIS_ATTRIB_IS_RELATIVE) != 0 ||
+                           (image.machine == PeMachine::X86 && decoded.raw.disp.size == 32);
+    if (!addressed) {
+        return true;
+    }
+    ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+    if (!ZYAN_SUCCESS(
+            ZydisDecoderDecodeOperands(&decoder, &context, &decoded, operands, decoded.operand_count_visible))) {
+        return false;
+    }
+    const std::uint8_t visible = decoded.operand_count_visible < 3 ? decoded.operand_count_visible : 3;
+    instruction.operandCount = visible;
+    for (std::uint8_t i = 0; i < visible; ++i) {
+        ReduceOperand(image, decoded, operands[i], instruction, instruction.operands[i]);
+    }
+    return true;
+}
