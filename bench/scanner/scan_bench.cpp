@@ -4,7 +4,10 @@
 // Usage: scan_bench [FOLDER]
 #include "scan.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,19 +57,48 @@ struct Totals {
     std::atomic<std::uint64_t> bytes{0};
 };
 
-// Each worker takes the next file, reads it, scans it and lets it go: memory stays one file per
+// A file mapped read-only, as the command maps what it scans; unmapped when it goes.
+struct Mapping {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    explicit Mapping(const std::string& path)
+    {
+        const int fd = open(path.c_str(), O_RDONLY);
+        struct stat info {};
+        if (fd >= 0 && fstat(fd, &info) == 0 && info.st_size > 0) {
+            void* mapped = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped != MAP_FAILED) {
+                bytes = static_cast<const std::uint8_t*>(mapped);
+                size = static_cast<std::size_t>(info.st_size);
+            }
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    ~Mapping()
+    {
+        if (bytes != nullptr) {
+            munmap(const_cast<std::uint8_t*>(bytes), size);
+        }
+    }
+};
+
+// Each worker takes the next file, maps it, scans it and lets it go: memory stays one file per
 // worker whatever the number of files.
 void ScanWorker(const std::vector<std::string>& files, std::atomic<std::size_t>& next, Totals& totals)
 {
-    std::vector<std::uint8_t> bytes;
     for (std::size_t i = next++; i < files.size(); i = next++) {
-        if (!ReadWhole(files[i], bytes)) {
+        const Mapping file(files[i]);
+        if (file.bytes == nullptr) {
             continue;
         }
-        totals.bytes += bytes.size();
+        totals.bytes += file.size;
         PeImage image;
         PeError error;
-        if (!LoadPeImage(bytes.data(), bytes.size(), image, error)) {
+        if (!LoadPeImage(file.bytes, file.size, image, error)) {
             ++totals.refused;
             continue;
         }
@@ -173,23 +205,22 @@ int main(int argc, char** argv)
     std::printf("%s: %zu files, %zu drivers; %u cores\n", folder.c_str(), files.size(), drivers.size(), cores);
 
     // Memory that does not grow with the number of files: the peak after one pass over the
-    // folder and after a second one, in the same process.
-    Totals totals;
-    const double scanSeconds = ScanAll(files, cores, totals);
-    const long rssOnce = PeakRssKb();
-    Totals again;
-    ScanAll(files, cores, again);
-    const long rssTwice = PeakRssKb();
+    // folder on one thread and after a second pass, in the same process, before any other run.
     Totals single;
     const double singleSeconds = ScanAll(files, 1, single);
+    const long rssOnce = PeakRssKb();
+    Totals again;
+    ScanAll(files, 1, again);
+    const long rssTwice = PeakRssKb();
+    Totals totals;
+    const double scanSeconds = ScanAll(files, cores, totals);
     const double megabytes = static_cast<double>(totals.bytes.load()) / 1e6;
     std::printf("scan, %u threads: %.3f s, %.0f files/s, %.0f MB/s (%zu images, %zu refused, %zu findings)\n", cores,
                 scanSeconds, static_cast<double>(files.size()) / scanSeconds, megabytes / scanSeconds,
                 totals.images.load(), totals.refused.load(), totals.findings.load());
     std::printf("scan, 1 thread:   %.3f s, %.0f files/s, %.0f MB/s\n", singleSeconds,
                 static_cast<double>(files.size()) / singleSeconds, megabytes / singleSeconds);
-    std::printf("peak RSS: %ld KiB after the folder once, %ld KiB after it twice (%u files at a time)\n", rssOnce,
-                rssTwice, cores);
+    std::printf("peak RSS, one thread: %ld KiB after the folder once, %ld KiB after it twice\n", rssOnce, rssTwice);
 
     std::vector<double> driverMs;
     for (const std::string& driver : drivers) {
