@@ -11,7 +11,8 @@ constexpr std::size_t MaxStackSlots = 96;
 bool SameForm(const CodeForm& a, const CodeForm& b)
 {
     return a.add == b.add && a.mask == b.mask && a.shift == b.shift && a.rotate == b.rotate && a.bounded == b.bounded &&
-           (!a.bounded || (a.bound == b.bound && a.defaultRva == b.defaultRva && a.boundSite == b.boundSite));
+           (!a.bounded || (a.bound == b.bound && a.defaultRva == b.defaultRva && a.boundSite == b.boundSite)) &&
+           a.hasLower == b.hasLower && (!a.hasLower || a.lower == b.lower);
 }
 
 bool IsCodeKind(ValueKind kind)
@@ -43,6 +44,8 @@ Value JoinValue(const Value& a, const Value& b)
         a.form.mask == b.form.mask && a.form.shift == b.form.shift && a.form.rotate == b.form.rotate) {
         Value joined = a;
         joined.form.bounded = a.form.bounded && b.form.bounded;
+        joined.form.hasLower = a.form.hasLower && b.form.hasLower;
+        joined.form.lower = std::min(a.form.lower, b.form.lower);
         joined.form.bound = std::max(a.form.bound, b.form.bound);
         if (a.form.defaultRva != b.form.defaultRva) {
             joined.form.defaultRva = 0;

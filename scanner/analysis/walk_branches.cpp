@@ -9,6 +9,8 @@ namespace walk_steps {
 
 namespace {
 
+void Replace(State& state, const FlagsState& flags, const Value& narrowed);
+
 // Replaces every copy of the compared value with the same value known to be <= bound.
 void Narrow(State& state, const FlagsState& flags, std::uint32_t bound, std::uint32_t defaultRva)
 {
@@ -21,13 +23,30 @@ void Narrow(State& state, const FlagsState& flags, std::uint32_t bound, std::uin
     } else if (narrowed.kind != ValueKind::Code && narrowed.kind != ValueKind::Bounded) {
         return;
     }
-    if (narrowed.form.bounded && narrowed.form.bound <= bound) {
+    if (narrowed.form.bounded && narrowed.form.bound < bound) {
         return;
     }
     narrowed.form.bounded = true;
     narrowed.form.bound = bound;
     narrowed.form.defaultRva = defaultRva;
     narrowed.form.boundSite = flags.site;
+    Replace(state, flags, narrowed);
+}
+
+// The other side of an ordering jump: the value is known to be >= lower.
+void NarrowBelow(State& state, const FlagsState& flags, std::uint32_t lower)
+{
+    if (flags.value.kind != ValueKind::Code || (flags.value.form.hasLower && flags.value.form.lower >= lower)) {
+        return;
+    }
+    Value narrowed = flags.value;
+    narrowed.form.hasLower = true;
+    narrowed.form.lower = lower;
+    Replace(state, flags, narrowed);
+}
+
+void Replace(State& state, const FlagsState& flags, const Value& narrowed)
+{
     if (flags.value.kind == ValueKind::Unknown) {
         state.regs[flags.location] = narrowed;
         return;
@@ -127,19 +146,23 @@ void ExecuteRange(Walker& walker, const Instruction& instruction, const FlagsSta
     switch (instruction.condition) {
     case Condition::Above:
         Narrow(fall, flags, constant, instruction.target);
+        NarrowBelow(taken, flags, constant + 1);
         break;
     case Condition::BelowOrEqual:
         Narrow(taken, flags, constant, fallthrough);
+        NarrowBelow(fall, flags, constant + 1);
         break;
     case Condition::Below:
         if (constant > 0) {
             Narrow(taken, flags, constant - 1, fallthrough);
         }
+        NarrowBelow(fall, flags, constant);
         break;
     case Condition::AboveOrEqual:
         if (constant > 0) {
             Narrow(fall, flags, constant - 1, instruction.target);
         }
+        NarrowBelow(taken, flags, constant);
         break;
     default:
         break;

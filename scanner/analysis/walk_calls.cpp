@@ -129,6 +129,7 @@ std::vector<Value> CarriedArguments(const std::vector<Value>& args)
         if (Carried(args[i])) {
             kept[i] = args[i];
             kept[i].form.bounded = false;
+            kept[i].form.hasLower = false;
         }
     }
     return kept;

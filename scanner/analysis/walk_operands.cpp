@@ -174,6 +174,7 @@ Value ValueOfRegister(const State& state, const Operand& operand)
     if (value.kind == ValueKind::Code && value.form.add == 0 && value.form.rotate == 0) {
         value.form.mask &= static_cast<std::uint32_t>(SizeMask(operand.size)) >> value.form.shift;
         value.form.bounded = false;
+        value.form.hasLower = false;
         return value;
     }
     return Value{};
