@@ -95,6 +95,15 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
     }
     std::vector<DriverStore> stores;
     std::vector<InstallWork> work{{image.entryRva, {DriverObjectValue(), Value{}}, 0}};
+    for (const PeExport& exported : image.exports) {
+        for (const RegistrationFact& fact : RegistrationFacts) {
+            if (exported.name == fact.name && PeIsExecutable(image, exported.rva)) {
+                std::vector<Value> args(fact.recordArgument + 1U);
+                args[fact.recordArgument].kind = ValueKind::DriverHolder;
+                work.push_back(InstallWork{exported.rva, args, 0});
+            }
+        }
+    }
     std::vector<std::uint32_t> walked;
     bool depthReached = false;
     while (!work.empty() && walked.size() < shared.limits->maxFunctions) {

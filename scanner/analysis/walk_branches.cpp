@@ -68,7 +68,10 @@ void Replace(State& state, const FlagsState& flags, const Value& narrowed)
 // rules it out, or when it fixes too few bits to be a case (a test of the method bits).
 bool CodeOnPath(const State& state, const CodeForm& form, std::uint32_t value, std::uint32_t& code, std::uint32_t& mask)
 {
-    if (!InvertForm(form, value, code, mask) || (mask & FunctionBits) != FunctionBits) {
+    // A value the path's range checks exclude is not reached here (a helper handed the code
+    // compares it with codes the caller never passes).
+    const bool outside = (form.bounded && value > form.bound) || (form.hasLower && value < form.lower);
+    if (outside || !InvertForm(form, value, code, mask) || (mask & FunctionBits) != FunctionBits) {
         return false;
     }
     const std::uint32_t shared = mask & state.knownMask;

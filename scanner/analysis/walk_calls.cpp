@@ -128,8 +128,6 @@ std::vector<Value> CarriedArguments(const std::vector<Value>& args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (Carried(args[i])) {
             kept[i] = args[i];
-            kept[i].form.bounded = false;
-            kept[i].form.hasLower = false;
         }
     }
     return kept;

@@ -77,6 +77,11 @@ Value ReadField(const Walker& walker, const State& state, const Value& pointer, 
             return MakeKind(ValueKind::StackLocation, 0);
         }
         return Value{};
+    case ValueKind::DriverHolder:
+        if (pointer.number == facts.registrationDriverObject && operand.size == facts.pointerSize) {
+            return MakeKind(ValueKind::DriverObject, 0);
+        }
+        return Value{};
     case ValueKind::StackLocation:
         if (pointer.number == facts.stackIoControlCode && operand.size == 4) {
             Value code = MakeKind(ValueKind::Code, 0);
@@ -107,6 +112,7 @@ bool IsPointerKind(ValueKind kind)
     case ValueKind::StackPointer:
     case ValueKind::DriverObject:
     case ValueKind::DriverSlots:
+    case ValueKind::DriverHolder:
     case ValueKind::Irp:
     case ValueKind::StackLocation:
         return true;
