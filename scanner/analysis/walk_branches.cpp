@@ -4,10 +4,14 @@
 #include "analysis/tables.h"
 
 #include <algorithm>
+#include <bitset>
 
 namespace walk_steps {
 
 namespace {
+
+// The most bits of the function number a compare may leave free and still name its codes.
+constexpr std::size_t MaxFreeFunctionBits = 2;
 
 void Replace(State& state, const FlagsState& flags, const Value& narrowed);
 
@@ -65,14 +69,25 @@ void Replace(State& state, const FlagsState& flags, const Value& narrowed)
 
 // The code a value of the form means, with the bits the path already fixed (a compare of the
 // device type before a switch on the function); false when no code gives it, when the path
-// rules it out, or when it fixes too few bits to be a case (a test of the method bits).
-bool CodeOnPath(const State& state, const CodeForm& form, std::uint32_t value, std::uint32_t& code, std::uint32_t& mask)
+// rules it out, or when it fixes too few bits to be a case (a test of the method bits). A
+// compare that leaves up to MaxFreeFunctionBits bits of the function free (`and ecx, ~4` before
+// it) names each code those bits give: free lists them.
+bool CodeOnPath(const State& state, const CodeForm& form, std::uint32_t value, std::uint32_t& code, std::uint32_t& mask,
+                std::uint32_t* free = nullptr)
 {
     // A value the path's range checks exclude is not reached here (a helper handed the code
     // compares it with codes the caller never passes).
     const bool outside = (form.bounded && value > form.bound) || (form.hasLower && value < form.lower);
-    if (outside || !InvertForm(form, value, code, mask) || (mask & FunctionBits) != FunctionBits) {
+    if (outside || !InvertForm(form, value, code, mask)) {
         return false;
+    }
+    const std::uint32_t missing = FunctionBits & ~mask;
+    if (missing != 0 && (free == nullptr || std::bitset<32>(missing).count() > MaxFreeFunctionBits ||
+                         (mask | missing) != 0xFFFFFFFFU)) {
+        return false;
+    }
+    if (free != nullptr) {
+        *free = missing;
     }
     const std::uint32_t shared = mask & state.knownMask;
     if (((code ^ state.knownBits) & shared) != 0) {
@@ -88,19 +103,25 @@ void RecordEquality(Walker& walker, const State& state, const Instruction& instr
     const FlagsState& flags = state.flags;
     std::uint32_t code = 0;
     std::uint32_t mask = 0;
+    std::uint32_t free = 0;
     if (walker.purpose != WalkPurpose::Dispatch || flags.value.kind != ValueKind::Code ||
-        !CodeOnPath(state, flags.value.form, static_cast<std::uint32_t>(flags.constant), code, mask)) {
+        !CodeOnPath(state, flags.value.form, static_cast<std::uint32_t>(flags.constant), code, mask, &free)) {
         return;
     }
     const bool subtract = flags.setter != Mnemonic::Cmp && flags.setter != Mnemonic::Test;
-    walker.result.hits.push_back(CodeHit{code,
-                                         mask,
-                                         subtract ? CodeShape::SubtractChain : CodeShape::Compare,
-                                         target,
-                                         flags.site,
-                                         state.rangeSite,
-                                         state.rangeInside,
-                                         {flags.site, instruction.rva}});
+    // Every subset of the free bits: the codes the compare accepts.
+    std::uint32_t subset = 0;
+    do {
+        walker.result.hits.push_back(CodeHit{code | subset,
+                                             mask | free,
+                                             subtract ? CodeShape::SubtractChain : CodeShape::Compare,
+                                             target,
+                                             flags.site,
+                                             state.rangeSite,
+                                             state.rangeInside,
+                                             {flags.site, instruction.rva}});
+        subset = (subset - free) & free;
+    } while (subset != 0);
 }
 
 // On the edge where the compare held, the bits it fixes are known for the rest of the path.
