@@ -1,7 +1,8 @@
 # Zydis's decoder for mingw-w64, from Debian's source package of the version that the native
 # libzydis-dev has. At configure time, once per build folder:
-#   1. a private apt state under the build folder: a sources list of deb-src lines for the
-#      Debian archives this machine's apt already uses (apt-get indextargets says which),
+#   1. a private apt state under the build folder: a sources list of deb-src lines, signed
+#      by Debian's keyring, for the archives this machine's apt already uses (apt-get
+#      indextargets says which),
 #      its own lists and cache folders; the system's apt configuration is never written;
 #   2. apt-get update and apt-get source --download-only zydis=VERSION with that state, which
 #      checks the files against the archive's signed index;
@@ -22,11 +23,12 @@ function(zydis_require_package package variable)
     set(${variable} ${version} PARENT_SCOPE)
 endfunction()
 
-function(zydis_run what)
+# Runs a command in the download folder; on failure stops with its output after context.
+function(zydis_run what context)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output
         WORKING_DIRECTORY ${zydis_root}/download)
     if(failed)
-        message(FATAL_ERROR "Zydis for mingw-w64: ${what} failed (${failed}):\n${output}\n"
+        message(FATAL_ERROR "Zydis for mingw-w64: ${what} failed (${failed}):\n${context}${output}\n"
             "The Windows builds need Zydis's Debian source package; check the network and apt's sources.")
     endif()
 endfunction()
@@ -36,13 +38,14 @@ function(zydis_fetch_source version)
     if(NOT APT_GET)
         message(FATAL_ERROR "apt-get not found: the Windows builds take Zydis's source from Debian's archive")
     endif()
-    execute_process(COMMAND ${APT_GET} indextargets --format "$(REPO_URI) $(RELEASE) $(COMPONENT)"
-            "Label: Debian" "Identifier: Packages"
+    # Without release information: a fresh machine has no indexes yet, only its sources.
+    execute_process(COMMAND ${APT_GET} indextargets --no-release-info --format "$(REPO_URI) $(RELEASE) $(COMPONENT)"
+            "Identifier: Packages"
         OUTPUT_VARIABLE archives RESULT_VARIABLE failed)
     string(REGEX MATCHALL "[^\n]+" archives "${archives}")
     list(REMOVE_DUPLICATES archives)
     if(failed OR NOT archives)
-        message(FATAL_ERROR "Zydis for mingw-w64: this machine's apt uses no Debian archive to take the source from")
+        message(FATAL_ERROR "Zydis for mingw-w64: this machine's apt has no archive to take the source from")
     endif()
     set(sources "")
     foreach(archive IN LISTS archives)
@@ -57,8 +60,12 @@ function(zydis_fetch_source version)
         -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=${zydis_apt}/parts
         -o Dir::State::Lists=${zydis_apt}/lists -o Dir::Cache=${zydis_apt}/cache
         -o APT::Sandbox::User=root)
-    zydis_run("apt-get update" ${APT_GET} ${private} -qq update)
-    zydis_run("apt-get source zydis=${version}" ${APT_GET} ${private} -qq source --download-only zydis=${version})
+    # An archive among them that serves no Debian sources fails the update, not the fetch:
+    # apt-get source says whether the package was found, after the update's messages.
+    execute_process(COMMAND ${APT_GET} ${private} -qq update
+        OUTPUT_VARIABLE updating ERROR_VARIABLE updating RESULT_VARIABLE ignored)
+    zydis_run("apt-get source zydis=${version}" "${updating}"
+        ${APT_GET} ${private} -qq source --download-only zydis=${version})
     file(GLOB tarball ${zydis_root}/download/zydis_*.orig.tar.*)
     if(NOT tarball)
         message(FATAL_ERROR "Zydis for mingw-w64: apt-get source gave no upstream tarball in ${zydis_root}/download")

@@ -41,6 +41,49 @@ std::vector<Value> DriverArguments(const std::vector<Value>& args)
     return kept;
 }
 
+// The helpers a walk of DriverEntry found: the routines it hands to IoCreateDriver, and the
+// functions it passes the driver object to.
+void FollowCalls(const WalkShared& shared, const InstallWork& item, const WalkResult& result,
+                 std::vector<InstallWork>& work, bool& depthReached)
+{
+    for (const WalkCall& call : result.calls) {
+        if (item.depth + 1 > shared.limits->maxCallDepth) {
+            depthReached = true;
+            continue;
+        }
+        const bool init = std::binary_search(shared.driverInitSlots.begin(), shared.driverInitSlots.end(), call.callee);
+        if (!init) {
+            if (call.kind == CalleeKind::Internal) {
+                work.push_back(InstallWork{call.callee, DriverArguments(call.args), item.depth + 1});
+            }
+            continue;
+        }
+        std::uint32_t routine = 0;
+        for (const Value& arg : call.args) {
+            if (FunctionOf(*shared.image, arg, routine)) {
+                work.push_back(InstallWork{routine, {DriverObjectValue(), Value{}}, item.depth + 1});
+            }
+        }
+    }
+}
+
+// An explicit store into the slot wins over a loop that fills every slot before it.
+void ChooseRoutines(const std::vector<DriverStore>& stores, std::uint32_t slot, MajorFunction major,
+                    std::vector<DispatchRoutine>& routines)
+{
+    const bool explicitStore = std::any_of(
+        stores.begin(), stores.end(), [&](const DriverStore& store) { return store.slot == static_cast<int>(slot); });
+    for (const DriverStore& store : stores) {
+        const bool matches = explicitStore ? store.slot == static_cast<int>(slot) : store.slot == -1;
+        const bool known = std::any_of(routines.begin(), routines.end(), [&](const DispatchRoutine& routine) {
+            return routine.rva == store.function && routine.major == major;
+        });
+        if (matches && !known) {
+            routines.push_back(DispatchRoutine{store.function, major});
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
@@ -52,6 +95,15 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
     }
     std::vector<DriverStore> stores;
     std::vector<InstallWork> work{{image.entryRva, {DriverObjectValue(), Value{}}, 0}};
+    for (const PeExport& exported : image.exports) {
+        for (const RegistrationFact& fact : RegistrationFacts) {
+            if (exported.name == fact.name && PeIsExecutable(image, exported.rva)) {
+                std::vector<Value> args(fact.recordArgument + 1U);
+                args[fact.recordArgument].kind = ValueKind::DriverHolder;
+                work.push_back(InstallWork{exported.rva, args, 0});
+            }
+        }
+    }
     std::vector<std::uint32_t> walked;
     bool depthReached = false;
     while (!work.empty() && walked.size() < shared.limits->maxFunctions) {
@@ -67,45 +119,12 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
             AddNote(shared, "a walk of the driver's initialisation reached its instruction limit");
         }
         stores.insert(stores.end(), result.stores.begin(), result.stores.end());
-        for (const WalkCall& call : result.calls) {
-            if (item.depth + 1 > shared.limits->maxCallDepth) {
-                depthReached = true;
-                continue;
-            }
-            const bool init = std::binary_search(shared.driverInitSlots.begin(), shared.driverInitSlots.end(),
-                                                 call.callee);
-            std::uint32_t routine = 0;
-            if (init) {
-                for (const Value& arg : call.args) {
-                    if (FunctionOf(image, arg, routine)) {
-                        work.push_back(InstallWork{routine, {DriverObjectValue(), Value{}}, item.depth + 1});
-                    }
-                }
-                continue;
-            }
-            if (call.kind == CalleeKind::Internal) {
-                work.push_back(InstallWork{call.callee, DriverArguments(call.args), item.depth + 1});
-            }
-        }
+        FollowCalls(shared, item, result, work, depthReached);
     }
     if (depthReached) {
         AddNote(shared, "the driver object was passed deeper than the call depth limit");
     }
-    for (const std::uint32_t slot : {IrpMjDeviceControl, IrpMjInternalDeviceControl}) {
-        const MajorFunction major =
-            slot == IrpMjDeviceControl ? MajorFunction::DeviceControl : MajorFunction::InternalDeviceControl;
-        const bool explicitStore = std::any_of(stores.begin(), stores.end(), [&](const DriverStore& store) {
-            return store.slot == static_cast<int>(slot);
-        });
-        for (const DriverStore& store : stores) {
-            const bool matches = explicitStore ? store.slot == static_cast<int>(slot) : store.slot == -1;
-            const bool known = std::any_of(routines.begin(), routines.end(), [&](const DispatchRoutine& r) {
-                return r.rva == store.function && r.major == major;
-            });
-            if (matches && !known) {
-                routines.push_back(DispatchRoutine{store.function, major});
-            }
-        }
-    }
+    ChooseRoutines(stores, IrpMjDeviceControl, MajorFunction::DeviceControl, routines);
+    ChooseRoutines(stores, IrpMjInternalDeviceControl, MajorFunction::InternalDeviceControl, routines);
     return routines;
 }

@@ -11,19 +11,27 @@ constexpr std::size_t MaxStackSlots = 96;
 bool SameForm(const CodeForm& a, const CodeForm& b)
 {
     return a.add == b.add && a.mask == b.mask && a.shift == b.shift && a.rotate == b.rotate && a.bounded == b.bounded &&
-           (!a.bounded || (a.bound == b.bound && a.defaultRva == b.defaultRva && a.boundSite == b.boundSite));
+           (!a.bounded || (a.bound == b.bound && a.defaultRva == b.defaultRva && a.boundSite == b.boundSite)) &&
+           a.hasLower == b.hasLower && (!a.hasLower || a.lower == b.lower);
 }
 
 bool IsCodeKind(ValueKind kind)
 {
     return kind == ValueKind::Code || kind == ValueKind::Bounded || kind == ValueKind::IndexEntry ||
-           kind == ValueKind::TableEntry || kind == ValueKind::ScaledIndex;
+           kind == ValueKind::TableEntry || kind == ValueKind::ScaledIndex || kind == ValueKind::BitOf;
 }
 
 Value JoinValue(const Value& a, const Value& b)
 {
     if (SameValue(a, b)) {
         return a;
+    }
+    const std::vector<std::uint64_t> left = ConstantsOf(a);
+    const std::vector<std::uint64_t> right = ConstantsOf(b);
+    if (!left.empty() && !right.empty()) {
+        std::vector<std::uint64_t> both = left;
+        both.insert(both.end(), right.begin(), right.end());
+        return ValueOfConstants(std::move(both), a.site);
     }
     const bool driverA = a.kind == ValueKind::DriverObject || a.kind == ValueKind::DriverSlots;
     const bool driverB = b.kind == ValueKind::DriverObject || b.kind == ValueKind::DriverSlots;
@@ -36,6 +44,8 @@ Value JoinValue(const Value& a, const Value& b)
         a.form.mask == b.form.mask && a.form.shift == b.form.shift && a.form.rotate == b.form.rotate) {
         Value joined = a;
         joined.form.bounded = a.form.bounded && b.form.bounded;
+        joined.form.hasLower = a.form.hasLower && b.form.hasLower;
+        joined.form.lower = std::min(a.form.lower, b.form.lower);
         joined.form.bound = std::max(a.form.bound, b.form.bound);
         if (a.form.defaultRva != b.form.defaultRva) {
             joined.form.defaultRva = 0;
@@ -55,13 +65,44 @@ bool SameValue(const Value& a, const Value& b)
     if (a.kind == ValueKind::Constant) {
         return true;
     }
+    if (a.kind == ValueKind::ConstantSet) {
+        return a.setCount == b.setCount && std::equal(a.set, a.set + a.setCount, b.set);
+    }
     if (!IsCodeKind(a.kind)) {
         return true;
     }
     return SameForm(a.form, b.form) && a.table == b.table && a.indexTable == b.indexTable &&
            a.entrySize == b.entrySize && a.entryStride == b.entryStride && a.fromCode == b.fromCode &&
-           a.entrySigned == b.entrySigned && a.entryAddsBase == b.entryAddsBase &&
-           a.entryBase == b.entryBase && a.scaledKind == b.scaledKind;
+           a.entrySigned == b.entrySigned && a.entryAddsBase == b.entryAddsBase && a.entryBase == b.entryBase &&
+           a.scaledKind == b.scaledKind;
+}
+
+std::vector<std::uint64_t> ConstantsOf(const Value& value)
+{
+    if (value.kind == ValueKind::Constant) {
+        return {static_cast<std::uint64_t>(value.number)};
+    }
+    if (value.kind == ValueKind::ConstantSet) {
+        return {value.set, value.set + value.setCount};
+    }
+    return {};
+}
+
+Value ValueOfConstants(std::vector<std::uint64_t> numbers, std::uint32_t site)
+{
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    Value value;
+    value.site = site;
+    if (numbers.size() == 1) {
+        value.kind = ValueKind::Constant;
+        value.number = static_cast<std::int64_t>(numbers[0]);
+    } else if (!numbers.empty() && numbers.size() <= MaxConstantSet) {
+        value.kind = ValueKind::ConstantSet;
+        value.setCount = static_cast<std::uint8_t>(numbers.size());
+        std::copy(numbers.begin(), numbers.end(), value.set);
+    }
+    return value;
 }
 
 const Value* FindSlot(const State& state, std::int64_t offset)
@@ -123,8 +164,7 @@ bool JoinState(State& existing, const State& incoming)
         const bool same = existing.vectors.size() == incoming.vectors.size() &&
                           std::equal(existing.vectors.begin(), existing.vectors.end(), incoming.vectors.begin(),
                                      [](const VectorValue& x, const VectorValue& y) {
-                                         return x.reg == y.reg && SameValue(x.low, y.low) &&
-                                                SameValue(x.high, y.high);
+                                         return x.reg == y.reg && SameValue(x.low, y.low) && SameValue(x.high, y.high);
                                      });
         if (!same) {
             existing.vectors.clear();
@@ -139,6 +179,13 @@ bool JoinState(State& existing, const State& incoming)
     }
     if (existing.rangeSite == 0 && incoming.rangeSite != 0) {
         existing.rangeSite = incoming.rangeSite;
+        existing.rangeInside = incoming.rangeInside;
+        changed = true;
+    }
+    const std::uint32_t agreed = existing.knownMask & incoming.knownMask & ~(existing.knownBits ^ incoming.knownBits);
+    if (agreed != existing.knownMask) {
+        existing.knownMask = agreed;
+        existing.knownBits &= agreed;
         changed = true;
     }
     if (existing.pushedSinceCall != incoming.pushedSinceCall) {
@@ -149,8 +196,7 @@ bool JoinState(State& existing, const State& incoming)
 
 bool InvertForm(const CodeForm& form, std::uint32_t value, std::uint32_t& code, std::uint32_t& mask)
 {
-    const std::uint32_t unrotated =
-        form.rotate == 0 ? value : (value << form.rotate) | (value >> (32U - form.rotate));
+    const std::uint32_t unrotated = form.rotate == 0 ? value : (value << form.rotate) | (value >> (32U - form.rotate));
     const std::uint32_t shifted = unrotated - form.add;
     if ((shifted & ~form.mask) != 0) {
         return false;

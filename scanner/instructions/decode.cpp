@@ -100,7 +100,15 @@ Mnemonic MnemonicOf(ZydisMnemonic mnemonic)
     case ZYDIS_MNEMONIC_UD2:
     case ZYDIS_MNEMONIC_HLT:
         return Mnemonic::Stop;
+    case ZYDIS_MNEMONIC_SBB:
+        return Mnemonic::Sbb;
     default:
+        if (mnemonic >= ZYDIS_MNEMONIC_SETB && mnemonic <= ZYDIS_MNEMONIC_SETZ && mnemonic != ZYDIS_MNEMONIC_SETSSBSY) {
+            return Mnemonic::Setcc;
+        }
+        if (mnemonic >= ZYDIS_MNEMONIC_CMOVB && mnemonic <= ZYDIS_MNEMONIC_CMOVZ) {
+            return Mnemonic::Cmovcc;
+        }
         return Mnemonic::Other;
     }
 }
@@ -166,8 +174,7 @@ std::uint8_t RegisterNumber(ZydisRegister reg)
 
 bool IsHighByte(ZydisRegister reg)
 {
-    return reg == ZYDIS_REGISTER_AH || reg == ZYDIS_REGISTER_CH || reg == ZYDIS_REGISTER_DH ||
-           reg == ZYDIS_REGISTER_BH;
+    return reg == ZYDIS_REGISTER_AH || reg == ZYDIS_REGISTER_CH || reg == ZYDIS_REGISTER_DH || reg == ZYDIS_REGISTER_BH;
 }
 
 void ReduceMemory(const PeImage& image, const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand& source,
@@ -224,7 +231,7 @@ void ReduceOperand(const PeImage& image, const ZydisDecodedInstruction& decoded,
     case ZYDIS_OPERAND_TYPE_IMMEDIATE:
         operand.kind = OperandKind::Immediate;
         operand.imm = source.imm.value.u;
-        if (source.imm.is_relative) {
+        if (source.imm.is_relative != 0) {
             ZyanU64 target = 0;
             if (ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&decoded, &source, instruction.rva, &target))) {
                 instruction.hasTarget = true;
@@ -276,9 +283,51 @@ bool DecodeInstruction(const PeImage& image, std::uint32_t rva, Instruction& ins
         if (operand.type == ZYDIS_OPERAND_TYPE_REGISTER && (operand.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE) != 0) {
             const std::uint8_t number = RegisterNumber(operand.reg.value);
             if (number != RegisterNone) {
-                instruction.writtenRegisters = static_cast<std::uint16_t>(instruction.writtenRegisters | (1U << number));
+                instruction.writtenRegisters =
+                    static_cast<std::uint16_t>(instruction.writtenRegisters | (1U << number));
             }
         }
+    }
+    return true;
+}
+
+bool DecodeInstructionSketch(const PeImage& image, std::uint32_t rva, Instruction& instruction)
+{
+    std::size_t available = 0;
+    const std::uint8_t* bytes = PeBytesAt(image, rva, available);
+    if (bytes == nullptr || available == 0) {
+        return false;
+    }
+    const Decoders& decoders = GetDecoders();
+    const ZydisDecoder& decoder = image.machine == PeMachine::X64 ? decoders.x64 : decoders.x86;
+    ZydisDecoderContext context;
+    ZydisDecodedInstruction decoded;
+    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&decoder, &context, bytes, available, &decoded))) {
+        return false;
+    }
+    instruction = Instruction{};
+    instruction.rva = rva;
+    instruction.length = decoded.length;
+    instruction.mnemonic = MnemonicOf(decoded.mnemonic);
+    instruction.condition = ConditionOf(decoded.mnemonic);
+    if (instruction.condition != Condition::None) {
+        instruction.mnemonic = Mnemonic::Jcc;
+    }
+    // Only a relative operand or a 32-bit displacement (an x86 absolute address) can name one.
+    const bool addressed = (decoded.attributes & ZYDIS_ATTRIB_IS_RELATIVE) != 0 ||
+                           (image.machine == PeMachine::X86 && decoded.raw.disp.size == 32);
+    if (!addressed) {
+        return true;
+    }
+    ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+    if (!ZYAN_SUCCESS(
+            ZydisDecoderDecodeOperands(&decoder, &context, &decoded, operands, decoded.operand_count_visible))) {
+        return false;
+    }
+    const std::uint8_t visible = decoded.operand_count_visible < 3 ? decoded.operand_count_visible : 3;
+    instruction.operandCount = visible;
+    for (std::uint8_t i = 0; i < visible; ++i) {
+        ReduceOperand(image, decoded, operands[i], instruction, instruction.operands[i]);
     }
     return true;
 }

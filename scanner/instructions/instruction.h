@@ -40,10 +40,13 @@ enum class Mnemonic : std::uint8_t {
     Cdqe,  // sign-extends eax into rax in place
     Xchg,
     Nop,
+    Setcc,
+    Cmovcc,
+    Sbb,
     Movq,        // movq/movd between a general-purpose and a vector register
     Punpcklqdq,  // the low quadword of the source into the destination's high one
     VectorMove,  // movups, movaps, movdqu, movdqa
-    Stop,  // int3, ud2, hlt: control does not continue
+    Stop,        // int3, ud2, hlt: control does not continue
 };
 
 // The condition of a Jcc, by what it tests after a cmp.
@@ -107,3 +110,9 @@ struct Instruction {
 // Decodes the instruction at rva; false when the bytes there are not in a section, run past its
 // raw data, or are not a valid instruction.
 bool DecodeInstruction(const PeImage& image, std::uint32_t rva, Instruction& instruction);
+
+// The little a first look at a function needs: length, mnemonic, the branch target and the one
+// address a memory operand names (RIP-relative or x86 absolute). Cheaper than
+// DecodeInstruction: the decoder reads the operands only of instructions that have such an
+// address. writtenRegisters and the operands stay empty.
+bool DecodeInstructionSketch(const PeImage& image, std::uint32_t rva, Instruction& instruction);

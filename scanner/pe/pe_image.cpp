@@ -1,7 +1,7 @@
-// Our own reader of PE images. Considered first: Debian packages liblief-dev (LIEF, native
-// only, a large C++ library that throws), pev (its libpe is private to the tool, no -dev),
-// python3-pefile (Python); pe-parse is not packaged. None is packaged for mingw-w64, and the
-// Windows builds must read the same files, so this file reads the format itself.
+// Our own reader of PE images. Considered first, from Debian: liblief-dev (LIEF 0.9, native
+// only, a large C++ library), pev 0.81 (its libpe is built into the tool, no library
+// package), python3-pefile (Python); pe-parse is not packaged. None is packaged for
+// mingw-w64, and the Windows builds must read the same files, so this file reads the format.
 //
 // Every field is read through ReadU16/ReadU32/ReadU64, which check the offset against the
 // file's size; every count is capped; every string is bounded by its section's data. A
@@ -338,11 +338,10 @@ bool ReadHintName(const PeImage& image, std::uint64_t thunk, PeImport& import, s
     }
     const auto rva = static_cast<std::uint32_t>(thunk);
     std::size_t available = 0;
-    const std::uint8_t* hint = PeBytesAt(image, rva, available);
-    if (hint == nullptr || available < 2) {
+    // The hint is the loader's guess at the export's index, not an ordinal: left out.
+    if (PeBytesAt(image, rva, available) == nullptr || available < 2) {
         return Fail(error, "import name outside every section", descriptorOffset);
     }
-    ReadU16(hint, available, 0, import.ordinal);
     if (!ReadName(image, rva + 2, import.name)) {
         return Fail(error, "import name without a terminator", FileOffsetOf(image, rva));
     }

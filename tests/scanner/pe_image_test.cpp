@@ -49,6 +49,9 @@ constexpr std::uint32_t ExportOrdinalsAt = 0x198;
 constexpr std::uint32_t ExportNameAt = 0x1A0;
 constexpr std::uint32_t ExceptionAt = 0x200;
 constexpr std::uint32_t RelocationsAt = 0x240;
+constexpr std::uint32_t DelayImportsAt = 0x280;
+constexpr std::uint32_t DelayIatAt = 0x2C0;
+constexpr std::uint32_t DelayDllNameAt = 0x2E0;
 constexpr std::uint32_t SpareAt = 0x300;  // free for the damaged tables of a case
 
 void Put16(Bytes& bytes, std::size_t at, std::uint32_t value)
@@ -109,8 +112,9 @@ constexpr std::uint32_t RdataAt(std::uint32_t into)
     return RdataRva + into;
 }
 
-// A DLL with one import by name and one by ordinal, a named and an unnamed export, two
-// functions in the exception directory (x64) and two relocations.
+// A DLL with one import by name and one by ordinal from a library, the same two delay-loaded
+// from another, a named and an unnamed export, two functions in the exception directory
+// (x64) and two relocations.
 Bytes BuildImage(bool wide)
 {
     Bytes bytes(FileSize, 0);
@@ -144,6 +148,7 @@ Bytes BuildImage(bool wide)
         directory(3, ExceptionAt, 24);
     }
     directory(5, RelocationsAt, 12);
+    directory(13, DelayImportsAt, 64);
 
     const auto section = [&bytes](int index, const char* name, std::uint32_t rva, std::uint32_t virtualSize,
                                   std::uint32_t raw, std::uint32_t rawSize, std::uint32_t characteristics) {
@@ -168,6 +173,12 @@ Bytes BuildImage(bool wide)
         Put64(bytes, Rdata(table) + width, byOrdinal);
     }
     PutText(bytes, Rdata(DllNameAt), "KERNEL32.dll");
+    // The delay-loaded library shares the lookup table, with its own address table.
+    Put32(bytes, Rdata(DelayImportsAt), 1);
+    Put32(bytes, Rdata(DelayImportsAt) + 4, RdataAt(DelayDllNameAt));
+    Put32(bytes, Rdata(DelayImportsAt) + 12, RdataAt(DelayIatAt));
+    Put32(bytes, Rdata(DelayImportsAt) + 16, RdataAt(LookupAt));
+    PutText(bytes, Rdata(DelayDllNameAt), "USER32.dll");
     Put16(bytes, Rdata(HintNameAt), 1);
     PutText(bytes, Rdata(HintNameAt) + 2, "DeviceIoControl");
 
@@ -226,13 +237,19 @@ TEST(LoadPeImage, ReadsEveryPartOfAWellFormedImage)
         EXPECT_STREQ(image.sections[1].name, ".rdata");
 
         const std::uint32_t width = wide ? 8 : 4;
-        ASSERT_EQ(image.imports.size(), 2U);
+        ASSERT_EQ(image.imports.size(), 4U);
         EXPECT_EQ(image.imports[0].dll, "KERNEL32.dll");
         EXPECT_EQ(image.imports[0].name, "DeviceIoControl");
+        EXPECT_EQ(image.imports[0].ordinal, 0);
         EXPECT_EQ(image.imports[0].iatRva, RdataAt(IatAt));
         EXPECT_EQ(image.imports[1].name, "");
         EXPECT_EQ(image.imports[1].ordinal, 7);
         EXPECT_EQ(image.imports[1].iatRva, RdataAt(IatAt) + width);
+        EXPECT_EQ(image.imports[2].dll, "USER32.dll");
+        EXPECT_EQ(image.imports[2].name, "DeviceIoControl");
+        EXPECT_EQ(image.imports[2].iatRva, RdataAt(DelayIatAt));
+        EXPECT_EQ(image.imports[3].ordinal, 7);
+        EXPECT_EQ(image.imports[3].iatRva, RdataAt(DelayIatAt) + width);
 
         ASSERT_EQ(image.exports.size(), 2U);
         EXPECT_EQ(image.exports[0].name, "Entry");
@@ -426,6 +443,15 @@ std::vector<HostileCase> HostileCases()
              Put32(b, Rdata(ImportsAt), RdataAt(SpareAt));
          },
          "import thunks without a terminator", fixed(Rdata(ImportsAt))},
+        {__LINE__, "delay import descriptors without their null terminator",
+         [](Bytes& b) {
+             std::memcpy(&b.at(Rdata(RdataSize - 40)), &b.at(Rdata(DelayImportsAt)), 32);
+             Put32(b, DirectoryEntry(b, 13), RdataAt(RdataSize - 40));
+         },
+         "delay import descriptors without a terminator", fixed(Rdata(RdataSize - 8))},
+        {__LINE__, "delay import descriptor of addresses outside the image",
+         [](Bytes& b) { Put32(b, Rdata(DelayImportsAt), 0); },
+         "delay import descriptor with addresses outside the image", fixed(Rdata(DelayImportsAt))},
         {__LINE__, "export directory outside every section", [](Bytes& b) { Put32(b, DirectoryEntry(b, 0), 0x9000); },
          "export directory outside every section", directory(0)},
         {__LINE__, "four billion exports", [](Bytes& b) { Put32(b, Rdata(ExportsAt) + 20, 0xFFFFFFFF); },
@@ -577,7 +603,7 @@ TEST_F(SparseFile, LoadsWithoutReadingTheHole)
     PeError error{};
     const bool ok = LoadPeImage(static_cast<const std::uint8_t*>(view), size, image, error);
     EXPECT_TRUE(ok) << error.reason;
-    EXPECT_EQ(image.imports.size(), 2U);
+    EXPECT_EQ(image.imports.size(), 4U);
 #ifndef _WIN32
     // Pages the loader touched are resident; a read of the hole would make thousands so.
     constexpr std::size_t Page = 4096;

@@ -1,0 +1,312 @@
+// Branches: the edges of a conditional jump, and the targets of a bounded indirect jump.
+#include "analysis/walk_steps.h"
+
+#include "analysis/tables.h"
+
+#include <algorithm>
+#include <bitset>
+
+namespace walk_steps {
+
+namespace {
+
+// The most bits of the function number a compare may leave free and still name its codes.
+constexpr std::size_t MaxFreeFunctionBits = 2;
+
+void Replace(State& state, const FlagsState& flags, const Value& narrowed);
+
+// Replaces every copy of the compared value with the same value known to be <= bound.
+void Narrow(State& state, const FlagsState& flags, std::uint32_t bound, std::uint32_t defaultRva)
+{
+    Value narrowed = flags.value;
+    if (narrowed.kind == ValueKind::Unknown) {
+        if (flags.location == RegisterNone || flags.size < 4) {
+            return;
+        }
+        narrowed = MakeKind(ValueKind::Bounded, 0);
+    } else if (narrowed.kind != ValueKind::Code && narrowed.kind != ValueKind::Bounded) {
+        return;
+    }
+    if (narrowed.form.bounded && narrowed.form.bound < bound) {
+        return;
+    }
+    narrowed.form.bounded = true;
+    narrowed.form.bound = bound;
+    narrowed.form.defaultRva = defaultRva;
+    narrowed.form.boundSite = flags.site;
+    Replace(state, flags, narrowed);
+}
+
+// The other side of an ordering jump: the value is known to be >= lower.
+void NarrowBelow(State& state, const FlagsState& flags, std::uint32_t lower)
+{
+    if (flags.value.kind != ValueKind::Code || (flags.value.form.hasLower && flags.value.form.lower >= lower)) {
+        return;
+    }
+    Value narrowed = flags.value;
+    narrowed.form.hasLower = true;
+    narrowed.form.lower = lower;
+    Replace(state, flags, narrowed);
+}
+
+void Replace(State& state, const FlagsState& flags, const Value& narrowed)
+{
+    if (flags.value.kind == ValueKind::Unknown) {
+        state.regs[flags.location] = narrowed;
+        return;
+    }
+    for (Value& reg : state.regs) {
+        if (SameValue(reg, flags.value)) {
+            reg = narrowed;
+        }
+    }
+    for (StackSlot& slot : state.slots) {
+        if (SameValue(slot.value, flags.value)) {
+            slot.value = narrowed;
+        }
+    }
+}
+
+// The code a value of the form means, with the bits the path already fixed (a compare of the
+// device type before a switch on the function); false when no code gives it, when the path
+// rules it out, or when it fixes too few bits to be a case (a test of the method bits). A
+// compare that leaves up to MaxFreeFunctionBits bits of the function free (`and ecx, ~4` before
+// it) names each code those bits give: free lists them.
+bool CodeOnPath(const State& state, const CodeForm& form, std::uint32_t value, std::uint32_t& code, std::uint32_t& mask,
+                std::uint32_t* free = nullptr)
+{
+    // A value the path's range checks exclude is not reached here (a helper handed the code
+    // compares it with codes the caller never passes).
+    const bool outside = (form.bounded && value > form.bound) || (form.hasLower && value < form.lower);
+    if (outside || !InvertForm(form, value, code, mask)) {
+        return false;
+    }
+    const std::uint32_t missing = FunctionBits & ~mask;
+    if (missing != 0 && (free == nullptr || std::bitset<32>(missing).count() > MaxFreeFunctionBits ||
+                         (mask | missing) != 0xFFFFFFFFU)) {
+        return false;
+    }
+    if (free != nullptr) {
+        *free = missing;
+    }
+    const std::uint32_t shared = mask & state.knownMask;
+    if (((code ^ state.knownBits) & shared) != 0) {
+        return false;
+    }
+    code |= state.knownBits & state.knownMask & ~mask;
+    mask |= state.knownMask;
+    return true;
+}
+
+void RecordEquality(Walker& walker, const State& state, const Instruction& instruction, std::uint32_t target)
+{
+    const FlagsState& flags = state.flags;
+    std::uint32_t code = 0;
+    std::uint32_t mask = 0;
+    std::uint32_t free = 0;
+    if (walker.purpose != WalkPurpose::Dispatch || flags.value.kind != ValueKind::Code ||
+        !CodeOnPath(state, flags.value.form, static_cast<std::uint32_t>(flags.constant), code, mask, &free)) {
+        return;
+    }
+    const bool subtract = flags.setter != Mnemonic::Cmp && flags.setter != Mnemonic::Test;
+    // Every subset of the free bits: the codes the compare accepts.
+    std::uint32_t subset = 0;
+    do {
+        walker.result.hits.push_back(CodeHit{code | subset,
+                                             mask | free,
+                                             subtract ? CodeShape::SubtractChain : CodeShape::Compare,
+                                             target,
+                                             flags.site,
+                                             state.rangeSite,
+                                             state.rangeInside,
+                                             {flags.site, instruction.rva}});
+        subset = (subset - free) & free;
+    } while (subset != 0);
+}
+
+// On the edge where the compare held, the bits it fixes are known for the rest of the path.
+void LearnEquality(State& edge, const FlagsState& flags)
+{
+    std::uint32_t code = 0;
+    std::uint32_t mask = 0;
+    if (flags.value.kind != ValueKind::Code ||
+        !InvertForm(flags.value.form, static_cast<std::uint32_t>(flags.constant), code, mask)) {
+        return;
+    }
+    edge.knownBits = (edge.knownBits & ~mask) | code;
+    edge.knownMask |= mask;
+}
+
+void RecordBitTest(Walker& walker, const State& state, const Instruction& instruction, std::uint32_t target)
+{
+    const FlagsState& flags = state.flags;
+    if (walker.purpose != WalkPurpose::Dispatch || flags.value.kind != ValueKind::Code || !flags.value.form.bounded) {
+        return;
+    }
+    const std::uint32_t width = flags.size * 8U;
+    const std::uint32_t last = std::min(flags.value.form.bound, width - 1);
+    for (std::uint32_t bit = 0; bit <= last; ++bit) {
+        std::uint32_t code = 0;
+        std::uint32_t mask = 0;
+        if ((flags.constant >> bit & 1U) != 0 && CodeOnPath(state, flags.value.form, bit, code, mask)) {
+            walker.result.hits.push_back(CodeHit{code,
+                                                 mask,
+                                                 CodeShape::BitTest,
+                                                 target,
+                                                 flags.value.form.boundSite,
+                                                 0,
+                                                 false,
+                                                 {flags.value.form.boundSite, flags.site, instruction.rva}});
+        }
+    }
+}
+
+// An ordering jump on a tracked value: the edge on which it is bounded, and for the code the
+// place of the compare in a search tree.
+void ExecuteRange(Walker& walker, const Instruction& instruction, const FlagsState& flags, State& taken, State& fall)
+{
+    const std::uint32_t fallthrough = instruction.rva + instruction.length;
+    const auto constant = static_cast<std::uint32_t>(flags.constant);
+    switch (instruction.condition) {
+    case Condition::Above:
+        Narrow(fall, flags, constant, instruction.target);
+        NarrowBelow(taken, flags, constant + 1);
+        break;
+    case Condition::BelowOrEqual:
+        Narrow(taken, flags, constant, fallthrough);
+        NarrowBelow(fall, flags, constant + 1);
+        break;
+    case Condition::Below:
+        if (constant > 0) {
+            Narrow(taken, flags, constant - 1, fallthrough);
+        }
+        NarrowBelow(fall, flags, constant);
+        break;
+    case Condition::AboveOrEqual:
+        if (constant > 0) {
+            Narrow(fall, flags, constant - 1, instruction.target);
+        }
+        NarrowBelow(taken, flags, constant);
+        break;
+    default:
+        break;
+    }
+    if (flags.value.kind != ValueKind::Code) {
+        return;
+    }
+    walker.result.rangeCompares.push_back(RangeCompare{flags.site});
+    const bool takenBounds =
+        instruction.condition == Condition::BelowOrEqual || instruction.condition == Condition::Below;
+    taken.rangeSite = flags.site;
+    fall.rangeSite = flags.site;
+    taken.rangeInside = takenBounds;
+    fall.rangeInside = !takenBounds;
+}
+
+void RecordTableCodes(Walker& walker, const State& state, const Instruction& instruction, const Value& entry,
+                      const TableOutcome& outcome)
+{
+    for (const TableSlot& slot : outcome.slots) {
+        std::uint32_t code = 0;
+        std::uint32_t mask = 0;
+        if (slot.target != entry.form.defaultRva && CodeOnPath(state, entry.form, slot.index, code, mask)) {
+            walker.result.hits.push_back(CodeHit{code,
+                                                 mask,
+                                                 entry.indexTable != 0 ? CodeShape::IndexTable : CodeShape::JumpTable,
+                                                 slot.target,
+                                                 entry.form.boundSite,
+                                                 0,
+                                                 false,
+                                                 {entry.form.boundSite, entry.site, instruction.rva}});
+        }
+    }
+}
+
+// A jump through a table: its targets when a compare bounds its index. A table indexed by
+// something else than the code is followed only when a compare bounds it too (a mask or a
+// byte's range would read past the table).
+void ExecuteTableJump(Walker& walker, const State& state, const Instruction& instruction, const Value& entry)
+{
+    const bool boundedByCompare = entry.form.bounded && entry.form.boundSite != 0;
+    if (!entry.fromCode && !boundedByCompare) {
+        return;
+    }
+    const TableOutcome outcome = ResolveJumpTable(*walker.shared.image, *walker.shared.limits, entry);
+    if (entry.fromCode && !outcome.note.empty()) {
+        AddNote(walker.shared, outcome.note);
+    }
+    if (!outcome.bounded) {
+        if (entry.fromCode) {
+            walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectJump, instruction.rva});
+        }
+        return;
+    }
+    if (entry.fromCode && walker.purpose == WalkPurpose::Dispatch) {
+        RecordTableCodes(walker, state, instruction, entry, outcome);
+        walker.result.tableDefaults.push_back(entry.form.defaultRva);
+    }
+    for (const TableSlot& slot : outcome.slots) {
+        Enqueue(walker, slot.target, state);
+    }
+}
+
+}  // namespace
+
+void ExecuteBranch(Walker& walker, State& state, const Instruction& instruction)
+{
+    const std::uint32_t fallthrough = instruction.rva + instruction.length;
+    State taken = state;
+    State fall = state;
+    const FlagsState& flags = state.flags;
+    const bool adjacent = flags.end == instruction.rva;
+    if (flags.valid && flags.bitTest) {
+        // bt leaves the bit in CF; a test of 1 << index with the mask leaves ZF clear for it.
+        const Condition set = flags.zeroOnly ? Condition::NotEqual : Condition::Below;
+        const Condition clear = flags.zeroOnly ? Condition::Equal : Condition::AboveOrEqual;
+        if (instruction.condition == set) {
+            RecordBitTest(walker, state, instruction, instruction.target);
+        } else if (instruction.condition == clear) {
+            RecordBitTest(walker, state, instruction, fallthrough);
+        }
+    } else if (flags.valid && (flags.value.kind == ValueKind::Code || adjacent)) {
+        if (instruction.condition == Condition::Equal) {
+            RecordEquality(walker, state, instruction, instruction.target);
+            LearnEquality(taken, flags);
+        } else if (instruction.condition == Condition::NotEqual) {
+            RecordEquality(walker, state, instruction, fallthrough);
+            LearnEquality(fall, flags);
+        } else if (instruction.condition != Condition::Other && !flags.zeroOnly) {
+            ExecuteRange(walker, instruction, flags, taken, fall);
+        }
+    }
+    if (instruction.hasTarget) {
+        Enqueue(walker, instruction.target, taken);
+    }
+    Enqueue(walker, fallthrough, fall);
+}
+
+// An indirect jump: a bounded table, a tail call through an import, or what cannot be followed.
+void ExecuteIndirectJump(Walker& walker, State& state, const Instruction& instruction)
+{
+    const Operand& operand = instruction.operands[0];
+    Value target;
+    if (operand.kind == OperandKind::Register) {
+        target = ValueOfRegister(state, operand);
+    } else if (operand.kind == OperandKind::Memory) {
+        target = ReadMemory(walker, state, instruction, operand);
+    }
+    if (target.kind == ValueKind::TableEntry) {
+        ExecuteTableJump(walker, state, instruction, target);
+        return;
+    }
+    const Callee callee = ResolveCallee(walker, state, instruction);
+    if (callee.kind != CalleeKind::Indirect) {
+        RecordCall(walker, state, instruction, callee, true);
+        return;
+    }
+    if (IsCodeDerived(target)) {
+        walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectJump, instruction.rva});
+    }
+}
+
+}  // namespace walk_steps

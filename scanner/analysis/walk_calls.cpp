@@ -1,0 +1,328 @@
+// Calls: the callee, its arguments, and what it does to the caller's state.
+#include "analysis/walk_steps.h"
+
+#include <algorithm>
+
+namespace walk_steps {
+
+namespace {
+
+bool InSortedPairs(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& pairs, std::uint32_t key)
+{
+    const auto it =
+        std::lower_bound(pairs.begin(), pairs.end(), key,
+                         [](const std::pair<std::uint32_t, std::uint8_t>& p, std::uint32_t k) { return p.first < k; });
+    return it != pairs.end() && it->first == key;
+}
+
+// Enough of a callee to find its `ret n` (x86 callee-pops) and the registers it writes, not a
+// full walk.
+constexpr std::size_t MaxCalleeScan = 4000;
+
+// What a scan of a callee saw so far.
+struct CalleeScan {
+    std::vector<std::uint32_t> pending;
+    std::vector<std::uint32_t> seen;
+    std::size_t decoded = 0;
+    std::uint16_t written = 0;
+    std::uint16_t pushed = 0;
+    std::uint16_t popped = 0;
+    bool complete = true;  // every path was followed to its end without a call
+    bool popsFound = false;
+    std::uint32_t pops = 0;
+};
+
+void NoteRegisters(CalleeScan& scan, const Instruction& instruction)
+{
+    scan.written = static_cast<std::uint16_t>(scan.written | instruction.writtenRegisters);
+    const Operand& first = instruction.operands[0];
+    const bool pushOrPop = instruction.mnemonic == Mnemonic::Push || instruction.mnemonic == Mnemonic::Pop;
+    if (pushOrPop && instruction.operandCount == 1 && first.kind == OperandKind::Register &&
+        first.reg != RegisterNone) {
+        std::uint16_t& set = instruction.mnemonic == Mnemonic::Push ? scan.pushed : scan.popped;
+        set = static_cast<std::uint16_t>(set | (1U << first.reg));
+    }
+}
+
+// Follows one straight run of the callee; queues the branches it meets. A call makes the scan
+// incomplete for registers (the nested callee may change any) but the run goes on to the ret.
+void ScanRun(const Walker& walker, CalleeScan& scan, std::uint32_t at)
+{
+    Instruction instruction;
+    for (;;) {
+        if (scan.decoded >= MaxCalleeScan || !DecodeInstruction(walker.image, at, instruction)) {
+            scan.complete = false;
+            return;
+        }
+        ++scan.decoded;
+        NoteRegisters(scan, instruction);
+        switch (instruction.mnemonic) {
+        case Mnemonic::Ret:
+            if (!scan.popsFound && instruction.operandCount > 0) {
+                scan.pops = static_cast<std::uint32_t>(instruction.operands[0].imm);
+            }
+            scan.popsFound = true;
+            return;
+        case Mnemonic::Call:
+            scan.complete = false;
+            break;
+        case Mnemonic::Jcc:
+            if (instruction.hasTarget) {
+                scan.pending.push_back(instruction.target);
+            }
+            break;
+        case Mnemonic::Jmp:
+            if (!instruction.hasTarget || IsFunctionStart(walker.shared, instruction.target)) {
+                scan.complete = false;
+                return;
+            }
+            scan.pending.push_back(instruction.target);
+            return;
+        case Mnemonic::Stop:
+            return;
+        default:
+            break;
+        }
+        at += instruction.length;
+    }
+}
+
+// The callee's `ret n` and the registers it may change, found by following its branches.
+CalleeEffect EffectOfCallee(Walker& walker, std::uint32_t rva)
+{
+    const auto cached = walker.shared.calleeEffects.find(rva);
+    if (cached != walker.shared.calleeEffects.end()) {
+        return cached->second;
+    }
+    CalleeScan scan;
+    scan.pending.push_back(rva);
+    while (!scan.pending.empty() && scan.decoded < MaxCalleeScan) {
+        const std::uint32_t at = scan.pending.back();
+        scan.pending.pop_back();
+        if (std::find(scan.seen.begin(), scan.seen.end(), at) == scan.seen.end()) {
+            scan.seen.push_back(at);
+            ScanRun(walker, scan, at);
+        }
+    }
+    if (!scan.pending.empty()) {
+        scan.complete = false;
+    }
+    // Registers the callee pushes and pops again are its own saves (___chkstk_ms keeps eax).
+    const auto saved = static_cast<std::uint16_t>(scan.pushed & scan.popped);
+    const std::uint16_t clobbered =
+        scan.complete ? static_cast<std::uint16_t>(scan.written & ~saved) : walker.facts.volatileRegisters;
+    const CalleeEffect effect{scan.pops, static_cast<std::uint16_t>(clobbered & walker.facts.volatileRegisters)};
+    walker.shared.calleeEffects.emplace(rva, effect);
+    return effect;
+}
+
+bool Carried(const Value& value)
+{
+    return value.kind == ValueKind::Irp || value.kind == ValueKind::StackLocation || value.kind == ValueKind::Code;
+}
+
+// What a callee receives of the caller's tracked values; the rest is the callee's own.
+std::vector<Value> CarriedArguments(const std::vector<Value>& args)
+{
+    std::vector<Value> kept(args.size());
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (Carried(args[i])) {
+            kept[i] = args[i];
+        }
+    }
+    return kept;
+}
+
+bool SameArguments(const std::vector<Value>& a, const std::vector<Value>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameValue);
+}
+
+// A dispatch routine's callee that receives the IRP, its stack location or the code is walked
+// in place (IoGetCurrentIrpStackLocation at -O0 is one): its compares are the routine's, and what
+// it returns is tracked on.
+Value WalkCallee(Walker& walker, std::uint32_t function, const std::vector<Value>& callArgs)
+{
+    const std::vector<Value> args = CarriedArguments(callArgs);
+    if (std::none_of(args.begin(), args.end(), Carried)) {
+        return Value{};
+    }
+    WalkShared& shared = walker.shared;
+    for (const CalleeSummary& summary : shared.summaries) {
+        if (summary.function == function && SameArguments(summary.args, args)) {
+            return summary.returnValue;
+        }
+    }
+    if (shared.depth >= shared.limits->maxCallDepth) {
+        shared.depthReached = true;
+        return Value{};
+    }
+    ++shared.depth;
+    WalkResult inner = WalkFunction(shared, WalkPurpose::Dispatch, function, EntryState(walker.facts, args));
+    --shared.depth;
+    WalkResult& result = walker.result;
+    result.hits.insert(result.hits.end(), inner.hits.begin(), inner.hits.end());
+    result.unresolved.insert(result.unresolved.end(), inner.unresolved.begin(), inner.unresolved.end());
+    result.rangeCompares.insert(result.rangeCompares.end(), inner.rangeCompares.begin(), inner.rangeCompares.end());
+    result.tableDefaults.insert(result.tableDefaults.end(), inner.tableDefaults.begin(), inner.tableDefaults.end());
+    result.limitReached = result.limitReached || inner.limitReached;
+    const Value returned = inner.returned && Carried(inner.returnValue) ? inner.returnValue : Value{};
+    shared.summaries.push_back(CalleeSummary{function, args, returned});
+    return returned;
+}
+
+}  // namespace
+
+long ImportOfThunk(const Walker& walker, std::uint32_t rva)
+{
+    std::uint32_t slot = 0;
+    return ThunkSlot(walker.shared, rva, slot) ? ImportAtSlot(walker.shared, slot) : -1;
+}
+
+void RecordCall(Walker& walker, const State& state, const Instruction& instruction, const Callee& callee, bool tailCall)
+{
+    State view = state;
+    if (tailCall) {
+        // The caller's return address is still on the stack: arguments sit one slot higher.
+        view.regs[RegisterSp].number += walker.facts.pointerSize;
+    }
+    std::vector<Value> args;
+    args.reserve(WalkArgumentCount);
+    for (std::size_t i = 0; i < WalkArgumentCount; ++i) {
+        args.push_back(ArgumentAt(walker.shared, view, i));
+    }
+    if (callee.kind == CalleeKind::Internal) {
+        walker.result.directCallees.push_back(callee.id);
+    }
+    bool record = false;
+    switch (walker.purpose) {
+    case WalkPurpose::Install: {
+        const std::uint32_t key = callee.kind == CalleeKind::Import ? callee.slot : callee.id;
+        const bool init =
+            callee.kind != CalleeKind::Indirect &&
+            std::binary_search(walker.shared.driverInitSlots.begin(), walker.shared.driverInitSlots.end(), key);
+        record = init || std::any_of(args.begin(), args.end(),
+                                     [](const Value& v) { return v.kind == ValueKind::DriverObject; });
+        break;
+    }
+    case WalkPurpose::Dispatch:
+        if (callee.kind == CalleeKind::Indirect && std::any_of(args.begin(), args.end(), IsCodeDerived)) {
+            walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectCall, instruction.rva});
+        }
+        break;
+    case WalkPurpose::Send: {
+        const std::uint32_t key = callee.kind == CalleeKind::Import ? callee.slot : callee.id;
+        record = callee.kind != CalleeKind::Indirect && InSortedPairs(walker.shared.senders, key);
+        break;
+    }
+    }
+    if (record) {
+        walker.result.calls.push_back(WalkCall{instruction.rva, callee.kind,
+                                               callee.kind == CalleeKind::Import ? callee.slot : callee.id,
+                                               std::move(args)});
+    }
+}
+
+Callee ResolveCallee(Walker& walker, const State& state, const Instruction& instruction)
+{
+    Callee callee{CalleeKind::Indirect, 0, 0};
+    std::uint32_t slot = 0;
+    bool hasSlot = false;
+    if (instruction.hasTarget) {
+        if (ImportOfThunk(walker, instruction.target) < 0) {
+            return Callee{CalleeKind::Internal, instruction.target, 0};
+        }
+        ThunkSlot(walker.shared, instruction.target, slot);
+        hasSlot = true;
+    } else if (instruction.operandCount == 1) {
+        const Operand& operand = instruction.operands[0];
+        if (operand.kind == OperandKind::Memory) {
+            const AddressValue address = EvaluateAddress(walker, state, operand);
+            if (address.pointer.kind == ValueKind::Address && !address.unknownIndex && !address.hasTableIndex) {
+                slot = static_cast<std::uint32_t>(address.pointer.number);
+                hasSlot = true;
+            }
+        } else if (operand.kind == OperandKind::Register && operand.reg != RegisterNone) {
+            const Value& value = state.regs[operand.reg];
+            std::uint32_t function = 0;
+            if (value.kind == ValueKind::ImportPointer) {
+                slot = static_cast<std::uint32_t>(value.number);
+                hasSlot = true;
+            } else if (IsFunctionAddress(walker, value, function)) {
+                return Callee{CalleeKind::Internal, function, 0};
+            }
+        }
+    }
+    if (hasSlot) {
+        const long import = ImportAtSlot(walker.shared, slot);
+        if (import >= 0) {
+            return Callee{CalleeKind::Import, static_cast<std::uint32_t>(import), slot};
+        }
+    }
+    return callee;
+}
+
+void ExecuteCall(Walker& walker, State& state, const Instruction& instruction)
+{
+    const Callee callee = ResolveCallee(walker, state, instruction);
+    RecordCall(walker, state, instruction, callee, false);
+    Value returned;
+    if (walker.purpose == WalkPurpose::Dispatch && callee.kind == CalleeKind::Internal) {
+        std::vector<Value> args;
+        for (std::size_t i = 0; i < WalkArgumentCount; ++i) {
+            args.push_back(ArgumentAt(walker.shared, state, i));
+        }
+        returned = WalkCallee(walker, callee.id, args);
+    }
+    // A local whose address the callee receives may be written by it.
+    for (std::size_t i = 0; i < WalkArgumentCount; ++i) {
+        const Value arg = ArgumentAt(walker.shared, state, i);
+        if (arg.kind == ValueKind::StackPointer && arg.number < 0) {
+            KillSlots(state, arg.number, -arg.number);
+        }
+    }
+    const std::uint32_t pushed = state.pushedSinceCall;
+    CalleeEffect effect{pushed, walker.facts.volatileRegisters};
+    if (callee.kind == CalleeKind::Internal) {
+        effect = EffectOfCallee(walker, callee.id);
+    }
+    for (std::uint8_t r = 0; r < RegisterCount; ++r) {
+        if ((effect.clobbered & (1U << r)) != 0) {
+            state.regs[r] = Value{};
+        }
+    }
+    if (returned.kind != ValueKind::Unknown) {
+        state.regs[RegisterAx] = returned;
+    }
+    state.flags = FlagsState{};
+    state.pushedSinceCall = 0;
+    if (walker.facts.registerArguments > 0) {
+        return;
+    }
+    // x86: stdcall callees pop their arguments; an import's count is what was pushed for it.
+    const std::uint32_t pops = effect.pops;
+    if (callee.kind != CalleeKind::Internal) {
+        state.afterImportCall = true;
+        state.importCallPushed = pushed;
+    }
+    if (state.regs[RegisterSp].kind == ValueKind::StackPointer) {
+        state.regs[RegisterSp].number += pops;
+    }
+}
+
+// x86: the caller's own cleanup after an import call undoes what the walk assumed.
+bool IsCleanupAfterImport(const State& state, const Instruction& instruction)
+{
+    if (!state.afterImportCall || instruction.operandCount != 2 ||
+        instruction.operands[0].kind != OperandKind::Register || instruction.operands[0].reg != RegisterSp ||
+        instruction.operands[1].kind != OperandKind::Immediate) {
+        return false;
+    }
+    const std::uint64_t amount = instruction.operands[1].imm & 0xFFFFFFFF;
+    if (instruction.mnemonic == Mnemonic::Add) {
+        return amount == state.importCallPushed;
+    }
+    return instruction.mnemonic == Mnemonic::Sub && state.importCallPushed == 0;
+}
+
+}  // namespace walk_steps

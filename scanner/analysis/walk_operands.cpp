@@ -1,0 +1,384 @@
+// Operands: what a register or memory operand holds, and what a write changes.
+#include "analysis/walk_steps.h"
+
+#include <algorithm>
+
+namespace walk_steps {
+
+namespace {
+
+// IMAGE_SCN_MEM_WRITE (winnt.h): a pointer in a writable section may change at run time.
+constexpr std::uint32_t SectionWritable = 0x80000000;
+
+// A pointer the loader relocates in a read-only section (mingw's .refptr entries) is a constant.
+Value RelocatedPointer(const Walker& walker, std::uint32_t rva, std::uint32_t site)
+{
+    const PeImage& image = walker.image;
+    const PeSection* section = PeSectionAt(image, rva);
+    if (section == nullptr || (section->characteristics & SectionWritable) != 0 ||
+        !std::binary_search(image.relocations.begin(), image.relocations.end(), rva)) {
+        return Value{};
+    }
+    std::uint64_t pointer = 0;
+    std::uint32_t pointer32 = 0;
+    if (walker.facts.pointerSize == 8 ? !PeReadU64(image, rva, pointer) : !PeReadU32(image, rva, pointer32)) {
+        return Value{};
+    }
+    return MakeConstant(walker.facts.pointerSize == 8 ? pointer : pointer32, site);
+}
+
+std::int64_t StackOffset(const State& state, bool& known)
+{
+    const Value& sp = state.regs[RegisterSp];
+    known = sp.kind == ValueKind::StackPointer;
+    return sp.number;
+}
+
+// A read indexed by the code or a bounded value from a table in the image: a byte of an index
+// table, or an entry of a jump table.
+Value ReadTableEntry(const AddressValue& address, const Instruction& instruction, const Operand& operand)
+{
+    const Value& index = address.tableIndex;
+    Value entry;
+    entry.table = static_cast<std::uint32_t>(address.pointer.number);
+    entry.form = index.form;
+    entry.fromCode = IsCodeDerived(index);
+    entry.site = instruction.rva;
+    if (operand.size == 1 && index.kind != ValueKind::IndexEntry && address.stride == 1) {
+        entry.kind = ValueKind::IndexEntry;
+        return entry;
+    }
+    if (operand.size != 4 && operand.size != 8) {
+        return Value{};
+    }
+    entry.kind = ValueKind::TableEntry;
+    entry.entrySize = operand.size;
+    entry.entryStride = address.stride;
+    entry.entrySigned = instruction.mnemonic == Mnemonic::Movsx;
+    if (index.kind == ValueKind::IndexEntry) {
+        entry.indexTable = index.table;
+    }
+    return entry;
+}
+
+// A read through a tracked pointer: a stack slot, the IRP's stack location, the code, an IAT
+// slot or a relocated pointer.
+Value ReadField(const Walker& walker, const State& state, const Value& pointer, const Instruction& instruction,
+                const Operand& operand)
+{
+    const ArchFacts& facts = walker.facts;
+    switch (pointer.kind) {
+    case ValueKind::StackPointer: {
+        const Value* slot = FindSlot(state, pointer.number);
+        return slot != nullptr ? *slot : Value{};
+    }
+    case ValueKind::Irp:
+        if (pointer.number == facts.irpCurrentStackLocation && operand.size == facts.pointerSize) {
+            return MakeKind(ValueKind::StackLocation, 0);
+        }
+        return Value{};
+    case ValueKind::DriverHolder:
+        if (pointer.number == facts.registrationDriverObject && operand.size == facts.pointerSize) {
+            return MakeKind(ValueKind::DriverObject, 0);
+        }
+        return Value{};
+    case ValueKind::StackLocation:
+        if (pointer.number == facts.stackIoControlCode && operand.size == 4) {
+            Value code = MakeKind(ValueKind::Code, 0);
+            code.form.mask = 0xFFFFFFFF;
+            code.site = instruction.rva;
+            return code;
+        }
+        return Value{};
+    case ValueKind::Address:
+        if (operand.size != facts.pointerSize) {
+            return Value{};
+        }
+        if (ImportAtSlot(walker.shared, static_cast<std::uint32_t>(pointer.number)) >= 0) {
+            return MakeKind(ValueKind::ImportPointer, pointer.number);
+        }
+        return RelocatedPointer(walker, static_cast<std::uint32_t>(pointer.number), instruction.rva);
+    default:
+        return Value{};
+    }
+}
+
+}  // namespace
+
+bool IsPointerKind(ValueKind kind)
+{
+    switch (kind) {
+    case ValueKind::Address:
+    case ValueKind::StackPointer:
+    case ValueKind::DriverObject:
+    case ValueKind::DriverSlots:
+    case ValueKind::DriverHolder:
+    case ValueKind::Irp:
+    case ValueKind::StackLocation:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsIndexKind(ValueKind kind)
+{
+    return kind == ValueKind::Code || kind == ValueKind::Bounded || kind == ValueKind::IndexEntry;
+}
+
+bool IsCodeDerived(const Value& value)
+{
+    return value.kind == ValueKind::Code ||
+           ((value.kind == ValueKind::IndexEntry || value.kind == ValueKind::TableEntry) && value.fromCode);
+}
+
+std::uint64_t SizeMask(std::uint8_t size)
+{
+    return size >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (size * 8U)) - 1;
+}
+
+Value MakeConstant(std::uint64_t number, std::uint32_t site)
+{
+    Value value;
+    value.kind = ValueKind::Constant;
+    value.number = static_cast<std::int64_t>(number);
+    value.site = site;
+    return value;
+}
+
+Value MakeKind(ValueKind kind, std::int64_t number)
+{
+    Value value;
+    value.kind = kind;
+    value.number = number;
+    return value;
+}
+
+Value ValueOfRegister(const State& state, const Operand& operand)
+{
+    if (operand.reg == RegisterNone || operand.highByte) {
+        return Value{};
+    }
+    Value value = state.regs[operand.reg];
+    if (operand.size >= 4) {
+        if (operand.size == 4 && (value.kind == ValueKind::Constant || value.kind == ValueKind::ConstantSet)) {
+            std::vector<std::uint64_t> numbers = ConstantsOf(value);
+            for (std::uint64_t& number : numbers) {
+                number &= SizeMask(4);
+            }
+            return ValueOfConstants(std::move(numbers), value.site);
+        }
+        return value;
+    }
+    if (value.kind == ValueKind::Constant || value.kind == ValueKind::ConstantSet) {
+        std::vector<std::uint64_t> numbers = ConstantsOf(value);
+        for (std::uint64_t& number : numbers) {
+            number &= SizeMask(operand.size);
+        }
+        return ValueOfConstants(std::move(numbers), value.site);
+    }
+    if (value.kind == ValueKind::Code && value.form.add == 0 && value.form.rotate == 0) {
+        value.form.mask &= static_cast<std::uint32_t>(SizeMask(operand.size)) >> value.form.shift;
+        value.form.bounded = false;
+        value.form.hasLower = false;
+        return value;
+    }
+    return Value{};
+}
+
+AddressValue EvaluateAddress(const Walker& walker, const State& state, const Operand& operand)
+{
+    AddressValue address{Value{}, false, false, Value{}, 1};
+    if (operand.addressKnown) {
+        address.pointer = MakeKind(ValueKind::Address, operand.address);
+        return address;
+    }
+    std::int64_t offset = operand.disp;
+    Value pointer;
+    auto take = [&](std::uint8_t reg, std::uint8_t scale) {
+        if (reg == RegisterNone) {
+            return;
+        }
+        Value value = state.regs[reg];
+        if (value.kind == ValueKind::ScaledIndex) {
+            scale = static_cast<std::uint8_t>(scale * value.entryStride);
+            value.kind = value.scaledKind;
+        }
+        if (scale == 1 && IsPointerKind(value.kind) && pointer.kind == ValueKind::Unknown) {
+            pointer = value;
+            return;
+        }
+        if (value.kind == ValueKind::Constant) {
+            offset += value.number * scale;
+            return;
+        }
+        if (IsIndexKind(value.kind) && !address.hasTableIndex) {
+            address.hasTableIndex = true;
+            address.tableIndex = value;
+            address.stride = scale;
+            return;
+        }
+        address.unknownIndex = true;
+    };
+    take(operand.base, 1);
+    take(operand.index, operand.scale == 0 ? 1 : operand.scale);
+    if (pointer.kind == ValueKind::Unknown && walker.image.machine == PeMachine::X86) {
+        // An x86 absolute address: the image base is part of the displacement.
+        const std::uint64_t absolute = static_cast<std::uint32_t>(offset);
+        if (absolute >= walker.image.imageBase && absolute - walker.image.imageBase < walker.image.sizeOfImage) {
+            pointer = MakeKind(ValueKind::Address, 0);
+            offset = static_cast<std::int64_t>(absolute - walker.image.imageBase);
+        }
+    }
+    if (pointer.kind != ValueKind::Unknown) {
+        pointer.number += offset;
+        address.pointer = pointer;
+    }
+    return address;
+}
+
+bool IsFunctionAddress(const Walker& walker, const Value& value, std::uint32_t& rva)
+{
+    if (value.kind == ValueKind::Address) {
+        rva = static_cast<std::uint32_t>(value.number);
+    } else if (value.kind == ValueKind::Constant) {
+        const auto number = static_cast<std::uint64_t>(value.number);
+        if (number < walker.image.imageBase || number - walker.image.imageBase >= walker.image.sizeOfImage) {
+            return false;
+        }
+        rva = static_cast<std::uint32_t>(number - walker.image.imageBase);
+    } else {
+        return false;
+    }
+    return PeIsExecutable(walker.image, rva);
+}
+
+Value ReadMemory(Walker& walker, const State& state, const Instruction& instruction, const Operand& operand)
+{
+    const AddressValue address = EvaluateAddress(walker, state, operand);
+    if (address.hasTableIndex && address.pointer.kind == ValueKind::Address && !address.unknownIndex) {
+        return ReadTableEntry(address, instruction, operand);
+    }
+    if (address.unknownIndex || address.hasTableIndex) {
+        return Value{};
+    }
+    return ReadField(walker, state, address.pointer, instruction, operand);
+}
+
+Value ReadOperand(Walker& walker, const State& state, const Instruction& instruction, const Operand& operand)
+{
+    switch (operand.kind) {
+    case OperandKind::Register:
+        return ValueOfRegister(state, operand);
+    case OperandKind::Memory:
+        return ReadMemory(walker, state, instruction, operand);
+    case OperandKind::Immediate:
+        return MakeConstant(operand.imm & SizeMask(operand.size == 0 ? 8 : std::max<std::uint8_t>(operand.size, 4)),
+                            instruction.rva);
+    default:
+        return Value{};
+    }
+}
+
+void RecordDriverStore(Walker& walker, const AddressValue& address, const Value& value, std::uint32_t site)
+{
+    std::uint32_t function = 0;
+    if (walker.purpose != WalkPurpose::Install || !IsFunctionAddress(walker, value, function)) {
+        return;
+    }
+    const ArchFacts& facts = walker.facts;
+    const Value& pointer = address.pointer;
+    if (pointer.kind == ValueKind::DriverSlots ||
+        (pointer.kind == ValueKind::DriverObject && (address.unknownIndex || address.hasTableIndex))) {
+        walker.result.stores.push_back(DriverStore{-1, function, site});
+        return;
+    }
+    if (pointer.kind != ValueKind::DriverObject) {
+        return;
+    }
+    const std::int64_t first = facts.driverMajorFunction;
+    const std::int64_t slot = (pointer.number - first) / facts.pointerSize;
+    if (pointer.number >= first && (pointer.number - first) % facts.pointerSize == 0 && slot <= IrpMjMaximum) {
+        walker.result.stores.push_back(DriverStore{static_cast<int>(slot), function, site});
+    }
+}
+
+void WriteMemory(Walker& walker, State& state, const Operand& operand, const Value& value, std::uint32_t site)
+{
+    const AddressValue address = EvaluateAddress(walker, state, operand);
+    RecordDriverStore(walker, address, value, site);
+    if (address.pointer.kind != ValueKind::StackPointer) {
+        return;
+    }
+    if (address.unknownIndex || address.hasTableIndex) {
+        return;
+    }
+    KillSlots(state, address.pointer.number, operand.size);
+    if (operand.size >= 4) {
+        StoreSlot(state, address.pointer.number, operand.size, value);
+    }
+}
+
+void WriteOperand(Walker& walker, State& state, const Operand& operand, const Value& value, std::uint32_t site)
+{
+    if (operand.kind == OperandKind::Register) {
+        if (operand.reg == RegisterNone) {
+            return;
+        }
+        state.regs[operand.reg] = operand.size >= 4 && !operand.highByte ? value : Value{};
+        return;
+    }
+    if (operand.kind == OperandKind::Memory) {
+        WriteMemory(walker, state, operand, value, site);
+    }
+}
+
+// The destination of an instruction the walk gives no meaning to: its registers and stack
+// slots no longer hold what they held.
+void Clobber(Walker& walker, State& state, const Instruction& instruction)
+{
+    for (std::uint8_t r = 0; r < RegisterCount; ++r) {
+        if ((instruction.writtenRegisters & (1U << r)) != 0) {
+            state.regs[r] = Value{};
+        }
+    }
+    if (instruction.operandCount > 0 && instruction.operands[0].kind == OperandKind::Memory) {
+        const AddressValue address = EvaluateAddress(walker, state, instruction.operands[0]);
+        if (address.pointer.kind == ValueKind::StackPointer) {
+            KillSlots(state, address.pointer.number,
+                      instruction.operands[0].size == 0 ? 16 : instruction.operands[0].size);
+        }
+    }
+    if (instruction.writesFlags) {
+        state.flags = FlagsState{};
+    }
+}
+
+void Push(Walker& walker, State& state, const Value& value)
+{
+    bool known = false;
+    const std::int64_t offset = StackOffset(state, known) - walker.facts.pointerSize;
+    if (!known) {
+        return;
+    }
+    state.regs[RegisterSp].number = offset;
+    StoreSlot(state, offset, walker.facts.pointerSize, value);
+    state.pushedSinceCall += walker.facts.pointerSize;
+}
+
+Value Pop(Walker& walker, State& state)
+{
+    bool known = false;
+    const std::int64_t offset = StackOffset(state, known);
+    if (!known) {
+        return Value{};
+    }
+    const Value* slot = FindSlot(state, offset);
+    Value value = slot != nullptr ? *slot : Value{};
+    state.regs[RegisterSp].number = offset + walker.facts.pointerSize;
+    state.pushedSinceCall =
+        state.pushedSinceCall >= walker.facts.pointerSize ? state.pushedSinceCall - walker.facts.pointerSize : 0;
+    return value;
+}
+
+}  // namespace walk_steps

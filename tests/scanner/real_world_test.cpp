@@ -1,0 +1,158 @@
+// Wine's PE drivers and DLLs, which nobody here wrote, scanned. Every expectation was read in
+// their disassembly (x86_64-w64-mingw32-objdump -d) of Wine 8.0 as Debian installs it; the mount
+// manager's public codes are those of mingw-w64's ddk/mountmgr.h. Skipped where Wine's PE files
+// are not installed (tools/install-deps installs them).
+#include "scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const WineX64 = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/";
+const char* const WineX86 = "/usr/lib/i386-linux-gnu/wine/i386-windows/";
+
+// ddk/mountmgr.h: CTL_CODE(MOUNTMGRCONTROLTYPE 0x6D, function, METHOD_BUFFERED, access).
+constexpr std::uint32_t IoctlMountmgrQueryPoints = 0x006D0008;      // function 2, any access
+constexpr std::uint32_t IoctlMountmgrDefineUnixDrive = 0x006DC080;  // function 32, read and write
+constexpr std::uint32_t IoctlMountmgrQueryUnixDrive = 0x006D4084;   // function 33, read
+constexpr std::uint32_t MountmgrDeviceType = 0x6D;
+
+// winioctl.h / ntddcdrm.h: what the mount manager's disk devices answer.
+constexpr std::uint32_t IoctlCdromReadToc = 0x00024000;
+constexpr std::uint32_t IoctlDiskGetDriveGeometry = 0x00070000;
+constexpr std::uint32_t IoctlDiskGetDriveGeometryEx = 0x000700A0;
+constexpr std::uint32_t IoctlStorageGetDeviceNumber = 0x002D1080;
+constexpr std::uint32_t IoctlStorageQueryProperty = 0x002D1400;
+constexpr std::uint32_t IoctlVolumeGetVolumeDiskExtents = 0x00560000;
+
+// mountmgr.sys installs two device-control routines, the same in both builds: mountmgr_ioctl
+// (DriverEntry) compares the code in a tree of cmp/je/jbe with eleven constants, the three
+// public ones and eight of Wine's own (the shell folders, DHCP, credentials, ...), and
+// harddisk_ioctl (harddisk_driver_entry, handed to IoCreateDriver) with six.
+const std::set<std::uint32_t> MountmgrHandled = {IoctlMountmgrQueryPoints,
+                                                 IoctlMountmgrDefineUnixDrive,
+                                                 IoctlMountmgrQueryUnixDrive,
+                                                 0x006D408C,
+                                                 0x006D40C0,
+                                                 0x006D40CC,
+                                                 0x006D4140,
+                                                 0x006D80C4,
+                                                 0x006D80C8,
+                                                 0x006DC088,
+                                                 0x006DC100,
+                                                 IoctlCdromReadToc,
+                                                 IoctlDiskGetDriveGeometry,
+                                                 IoctlDiskGetDriveGeometryEx,
+                                                 IoctlStorageGetDeviceNumber,
+                                                 IoctlStorageQueryProperty,
+                                                 IoctlVolumeGetVolumeDiskExtents};
+
+struct Scanned {
+    bool present = false;
+    std::vector<std::uint8_t> bytes;
+    PeImage image{};
+    ScanResult result;
+};
+
+Scanned ScanFile(const std::string& path)
+{
+    Scanned scanned;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return scanned;
+    }
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0);
+    scanned.bytes.resize(static_cast<std::size_t>(size));
+    file.read(reinterpret_cast<char*>(scanned.bytes.data()), size);
+    PeError error;
+    EXPECT_TRUE(LoadPeImage(scanned.bytes.data(), scanned.bytes.size(), scanned.image, error))
+        << path << ": " << error.reason;
+    scanned.result = ScanImage(scanned.image);
+    scanned.present = true;
+    return scanned;
+}
+
+std::set<std::uint32_t> CodesOf(const ScanResult& result, CodeUse use, MajorFunction major)
+{
+    std::set<std::uint32_t> codes;
+    for (const ScanFinding& finding : result.findings) {
+        if (finding.use == use && finding.major == major) {
+            codes.insert(finding.code);
+        }
+    }
+    return codes;
+}
+
+const ScanFinding* FindingFor(const ScanResult& result, std::uint32_t code, CodeUse use)
+{
+    const auto it = std::find_if(result.findings.begin(), result.findings.end(), [&](const ScanFinding& finding) {
+        return finding.code == code && finding.use == use;
+    });
+    return it != result.findings.end() ? &*it : nullptr;
+}
+
+class WineFolder : public testing::TestWithParam<const char*> {};
+
+TEST_P(WineFolder, MountManagerHandlesItsCodesAndTheDisks)
+{
+    const Scanned mountmgr = ScanFile(std::string(GetParam()) + "mountmgr.sys");
+    if (!mountmgr.present) {
+        GTEST_SKIP() << "Wine's mountmgr.sys is not installed in " << GetParam();
+    }
+    EXPECT_EQ(CodesOf(mountmgr.result, CodeUse::Handled, MajorFunction::DeviceControl), MountmgrHandled);
+    EXPECT_TRUE(CodesOf(mountmgr.result, CodeUse::Handled, MajorFunction::InternalDeviceControl).empty());
+    for (const ScanFinding& finding : mountmgr.result.findings) {
+        SCOPED_TRACE(finding.code);
+        EXPECT_EQ(finding.mask, 0xFFFFFFFFU);
+        EXPECT_FALSE(finding.sites.empty());
+        EXPECT_NE(finding.use, CodeUse::Unresolved);
+    }
+    // get_volume_device_info reads a CD's table of contents through DeviceIoControl.
+    EXPECT_NE(FindingFor(mountmgr.result, IoctlCdromReadToc, CodeUse::Sent), nullptr);
+}
+
+// kernelbase's volume functions ask the mount manager: query_mount_points,
+// GetVolumeNameForVolumeMountPointW and FindFirstVolumeW send IOCTL_MOUNTMGR_QUERY_POINTS, and
+// one function IOCTL_MOUNTMGR_QUERY_UNIX_DRIVE, each through kernelbase's own DeviceIoControl,
+// which passes its parameter on to NtDeviceIoControlFile.
+TEST_P(WineFolder, KernelbaseSendsWhatTheMountManagerHandles)
+{
+    const Scanned kernelbase = ScanFile(std::string(GetParam()) + "kernelbase.dll");
+    const Scanned mountmgr = ScanFile(std::string(GetParam()) + "mountmgr.sys");
+    if (!kernelbase.present || !mountmgr.present) {
+        GTEST_SKIP() << "Wine's kernelbase.dll or mountmgr.sys is not installed in " << GetParam();
+    }
+    std::set<std::uint32_t> sentToMountmgr;
+    for (const std::uint32_t code : CodesOf(kernelbase.result, CodeUse::Sent, MajorFunction::None)) {
+        if (code >> 16 == MountmgrDeviceType) {
+            sentToMountmgr.insert(code);
+        }
+    }
+    EXPECT_EQ(sentToMountmgr, (std::set<std::uint32_t>{IoctlMountmgrQueryPoints, IoctlMountmgrQueryUnixDrive}));
+    const std::set<std::uint32_t> handled = CodesOf(mountmgr.result, CodeUse::Handled, MajorFunction::DeviceControl);
+    for (const std::uint32_t code : sentToMountmgr) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(handled.count(code), 1U);
+    }
+    const ScanFinding* queryPoints = FindingFor(kernelbase.result, IoctlMountmgrQueryPoints, CodeUse::Sent);
+    ASSERT_NE(queryPoints, nullptr);
+    EXPECT_EQ(queryPoints->how, CodeShape::CallArgument);
+    // Three calls, each with the instruction that sets the code.
+    EXPECT_EQ(queryPoints->sites.size(), 6U);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWorld, WineFolder, testing::Values(WineX64, WineX86),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param) == WineX64 ? "x64" : "x86";
+                         });
+
+}  // namespace
