@@ -7,7 +7,7 @@
 #include <iterator>
 
 constexpr KnownCode KnownCodes[] = {
-#define KNOWN_CODE(name, code, header, unit) {code, #name, sizeof #name - 1, header, sizeof header - 1},
+#define KNOWN_CODE(name, code, header, unit) {code, #name, sizeof #name - 1, header, sizeof(header) - 1},
 #include "known_codes.inc"
 #undef KNOWN_CODE
 };
@@ -106,17 +106,16 @@ constexpr NameTexts Names = [] {
 
 static_assert(NamesLength() < 0x10000, "a name's start fits its 16 bits");
 
-constexpr bool EveryNameFitsItsCopy()
+constexpr std::size_t LongestName()
 {
+    std::size_t longest = 0;
     for (const KnownCode& known : KnownCodes) {
-        if (known.length > NameCopyLength) {
-            return false;
-        }
+        longest = std::max(longest, known.length);
     }
-    return true;
+    return longest;
 }
 
-static_assert(EveryNameFitsItsCopy(), "a name is copied NameCopyLength bytes at once, so none may be longer");
+static_assert(LongestName() <= NameCopyLength, "a name is copied NameCopyLength bytes at once, so none may be longer");
 
 // Each known name's header in room of its own, copied whole.
 constexpr auto HeaderTexts = [] {

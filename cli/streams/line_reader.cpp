@@ -35,6 +35,39 @@ void TakeUnread(LineReader& reader, Line& line, bool tooLong, bool continues)
     reader.skipping = continues || tooLong;
 }
 
+// Reads the next block after what the buffer holds, having written out what is pending;
+// false once reading failed or the input was refused, either reported.
+bool ReadMore(LineReader& reader, Streams& streams)
+{
+    FlushStreams(streams);
+    if (streams.failed) {
+        return false;
+    }
+    std::size_t count = 0;
+    if (const int error = ReadText(reader.text, reader.buffer + reader.end, InputCapacity - reader.end, count);
+        error != 0) {
+        // Standard input failing ends the run; a file failing is that file's refusal.
+        if (std::string_view(reader.inputName) == StandardInputName) {
+            ReportReadFailure(streams, error);
+        } else {
+            WriteMessage(streams, "read error on " + std::string(reader.inputName) + ": " + SystemErrorText(error));
+            reader.refusedInput = true;
+        }
+        return false;
+    }
+    if (reader.text.encoding == TextEncoding::RefusedUtf16Little ||
+        reader.text.encoding == TextEncoding::RefusedUtf16Big) {
+        WriteMessage(streams, std::string(reader.inputName) + " looks like " +
+                                  RefusedEncodingText(reader.text.encoding) +
+                                  ": save it as UTF-8, or as UTF-16 with its mark");
+        reader.refusedInput = true;
+        return false;
+    }
+    reader.ended = count == 0;
+    reader.end += count;
+    return true;
+}
+
 }  // namespace
 
 bool ReadLine(LineReader& reader, Streams& streams, Line& line)
@@ -76,31 +109,8 @@ bool ReadLine(LineReader& reader, Streams& streams, Line& line)
             TakeUnread(reader, line, false, false);
             return true;
         }
-        FlushStreams(streams);
-        if (streams.failed) {
+        if (!ReadMore(reader, streams)) {
             return false;
         }
-        std::size_t count = 0;
-        if (const int error = ReadText(reader.text, reader.buffer + reader.end, InputCapacity - reader.end, count);
-            error != 0) {
-            // Standard input failing ends the run; a file failing is that file's refusal.
-            if (std::string_view(reader.inputName) == StandardInputName) {
-                ReportReadFailure(streams, error);
-            } else {
-                WriteMessage(streams, "read error on " + std::string(reader.inputName) + ": " + SystemErrorText(error));
-                reader.refusedInput = true;
-            }
-            return false;
-        }
-        if (reader.text.encoding == TextEncoding::RefusedUtf16Little ||
-            reader.text.encoding == TextEncoding::RefusedUtf16Big) {
-            WriteMessage(streams, std::string(reader.inputName) + " looks like " +
-                                      RefusedEncodingText(reader.text.encoding) +
-                                      ": save it as UTF-8, or as UTF-16 with its mark");
-            reader.refusedInput = true;
-            return false;
-        }
-        reader.ended = count == 0;
-        reader.end += count;
     }
 }
