@@ -7,7 +7,10 @@ _ioctl_code_device_names()
     while IFS=$'\t' read -r number name names rest; do
         [[ $names == names=* ]] || continue
         names=${names#names=}
-        printf '%s\n' "$name" ${names//,/ }
+        # "-" stands where a type has no name of that kind.
+        for name in "$name" ${names//,/ }; do
+            [[ $name == - ]] || printf '%s\n' "$name"
+        done
     done < <("$1" types 2>/dev/null)
 }
 

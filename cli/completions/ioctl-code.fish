@@ -40,6 +40,8 @@ function __ioctl_code_device_names
     $program types 2>/dev/null | while read -l -d \t number name names rest
         string match -q 'names=*' -- $names; or continue
         for device in $name (string split , -- (string replace names= '' -- $names))
+            # "-" stands where a type has no name of that kind.
+            test "$device" = - ; and continue
             printf '%s\tdevice type %s\n' $device $number
         end
     end

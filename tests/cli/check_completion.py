@@ -27,7 +27,7 @@ Methods = {"METHOD_BUFFERED", "METHOD_IN_DIRECT", "METHOD_OUT_DIRECT", "METHOD_N
 Accesses = {"FILE_ANY_ACCESS", "FILE_SPECIAL_ACCESS", "FILE_READ_ACCESS", "FILE_WRITE_ACCESS",
             "FILE_READ_DATA", "FILE_WRITE_DATA"}
 StandInDevices = {"DISK", "FILE_DEVICE_DISK", "IOCTL_DISK_BASE",
-                  "MASS_STORAGE", "FILE_DEVICE_MASS_STORAGE", "IOCTL_STORAGE_BASE"}
+                  "MASS_STORAGE", "FILE_DEVICE_MASS_STORAGE", "IOCTL_STORAGE_BASE", "I3C", "MOUNTMGRCONTROLTYPE"}
 Noise = "stand-in was called"
 
 # Prints noise on standard error always, which the completion must not show.
@@ -36,6 +36,8 @@ echo "{Noise} with $*" >&2
 [ "$#" -eq 1 ] && [ "$1" = types ] || exit 2
 printf '0x7\tDISK\tnames=FILE_DEVICE_DISK,IOCTL_DISK_BASE\tlater=column\n'
 printf '0x2D\tMASS_STORAGE\tnames=FILE_DEVICE_MASS_STORAGE,IOCTL_STORAGE_BASE\n'
+printf '0x65\tI3C\tnames=-\theaders=-\n'
+printf '0x6D\t-\tnames=MOUNTMGRCONTROLTYPE\theaders=ddk/mountmgr.h\n'
 """
 Decoy = r"""#!/bin/sh
 printf '0x99\tDECOY\tnames=FILE_DEVICE_DECOY\n'
@@ -143,6 +145,11 @@ def LinesToComplete(stand_in, program):
 def CheckCompletions():
     cmake, build, program = sys.argv[1:]
     failures = []
+    # The scripts' own list of commands is the program's: its usage names each command once.
+    usage = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
+    listed = set(re.findall(r"^(?:Usage:|\s+)\s*ioctl-code (\w+)", usage, re.M))
+    if listed != Commands:
+        failures.append(f"the scripts complete {sorted(Commands)}, the program has {sorted(listed)}")
     with tempfile.TemporaryDirectory() as temp:
         temp = Path(temp)
         prefix = temp / "prefix"
