@@ -3,6 +3,7 @@
 #include "code_text/code_words.h"
 #include "known_codes/known_codes.h"
 #include "output/decode_lines.h"
+#include "output/json_text.h"
 #include "streams/line_reader.h"
 #include "streams/system_io.h"
 #include "text/ascii.h"
@@ -128,24 +129,6 @@ void WriteNames(Streams& streams, std::uint32_t code)
     }
 }
 
-std::string JsonString(std::string_view text)
-{
-    std::string json = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            json += "\\u00";
-            json += UpperHexDigits[byte >> 4];
-            json += UpperHexDigits[byte & 0xF];
-        } else {
-            json += c;
-        }
-    }
-    return json + "\"";
-}
 
 std::string InputName(const Annotation& annotation, std::size_t input)
 {

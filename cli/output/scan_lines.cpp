@@ -5,6 +5,7 @@
 #include "ioctl_decoder.h"
 #include "output/decode_lines.h"
 #include "output/hex_text.h"
+#include "output/json_text.h"
 #include "text/ascii.h"
 
 namespace {
@@ -41,24 +42,6 @@ std::string Sites(const ScanFinding& finding, bool quoted)
     return sites;
 }
 
-std::string JsonString(std::string_view text)
-{
-    std::string json = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (byte < 0x20) {
-            json += "\\u00";
-            json += UpperHexDigits[byte >> 4];
-            json += UpperHexDigits[byte & 0xF];
-        } else {
-            json += c;
-        }
-    }
-    return json + "\"";
-}
 
 // The decode columns of a code whose free bits are not known: each field that the mask does
 // not fix wholly is "-", and the code shows its mask after a slash.
