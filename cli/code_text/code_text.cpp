@@ -56,17 +56,23 @@ CodeText DecimalValue(std::string_view digits, std::uint32_t& code)
     return CodeText::Code;
 }
 
+// What is not 1 to 8 hexadecimal digits: decimal after 0n, more digits, or none.
+CodeText ParseOtherForms(NumberText number, std::uint32_t& code)
+{
+    if (number.base == 10) {
+        return DecimalValue(number.digits, code);
+    }
+    return number.digits.empty() ? CodeText::NotACode : LongHexValue(number.digits, code);
+}
+
 }  // namespace
 
 CodeText ParseStrictCode(std::string_view text, std::uint32_t& code)
 {
     const NumberText number = SplitNumberText(TrimmedBlanks(text), 16);
-    const std::string_view digits = number.digits;
-    if (number.base == 10) {
-        return DecimalValue(digits, code);
+    // Nearly every code: 1 to 8 hexadecimal digits, tested with one comparison.
+    if (number.base == 16 && number.digits.size() - 1 < 8) {
+        return HexValue(number.digits, code) ? CodeText::Code : CodeText::NotACode;
     }
-    if (!digits.empty() && digits.size() <= 8) {
-        return HexValue(digits, code) ? CodeText::Code : CodeText::NotACode;
-    }
-    return digits.empty() ? CodeText::NotACode : LongHexValue(digits, code);
+    return ParseOtherForms(number, code);
 }

@@ -34,6 +34,26 @@ void TakeText(Context& context, std::string_view text, Place place,
     }
 }
 
+// What is no code as ParseStrictCode reads it: a known name, or refused saying why.
+bool TakeNameOrRefuse(Context& context, std::string_view text, Place place, bool tooLong, CodeText parsed,
+                      std::uint32_t& code)
+{
+    if (tooLong) {
+        RefuseLongLine(context, place, text);
+        return false;
+    }
+    if (parsed == CodeText::Over32Bits) {
+        Refuse(context, Where(place) + ": " + Quoted(text) + " does not fit in 32 bits, as a control code must");
+        return false;
+    }
+    if (const KnownCode* known = FindKnownName(TrimmedBlanks(text))) {
+        code = known->code;
+        return true;
+    }
+    Refuse(context, Where(place) + ": " + Quoted(text) + " is not a control code" + std::string(CodeForms));
+    return false;
+}
+
 // Kept out of the stack, as the streams are: it is a buffer of the input's whole block.
 LineReader g_Reader;
 
@@ -54,25 +74,11 @@ void ForEachLineCode(Context& context, void (*onCode)(Context& context, std::uin
 
 bool TakeCode(Context& context, std::string_view text, Place place, std::uint32_t& code)
 {
-    if (LengthWithoutLineEnd(text) > LongestLine) {
-        RefuseLongLine(context, place, text);
-        return false;
-    }
-    switch (ParseStrictCode(text, code)) {
-    case CodeText::Code:
-        return true;
-    case CodeText::NotACode:
-        if (const KnownCode* known = FindKnownName(TrimmedBlanks(text))) {
-            code = known->code;
-            return true;
-        }
-        Refuse(context, Where(place) + ": " + Quoted(text) + " is not a control code" + std::string(CodeForms));
-        return false;
-    case CodeText::Over32Bits:
-        Refuse(context, Where(place) + ": " + Quoted(text) + " does not fit in 32 bits, as a control code must");
-        return false;
-    }
-    return false;
+    // The code as nearly every input holds it, with all else apart: a few instructions a line
+    // in a batch of millions.
+    const bool tooLong = LengthWithoutLineEnd(text) > LongestLine;
+    const CodeText parsed = tooLong ? CodeText::NotACode : ParseStrictCode(text, code);
+    return parsed == CodeText::Code || TakeNameOrRefuse(context, text, place, tooLong, parsed, code);
 }
 
 void ForEachCode(Context& context, const Words& words, void (*onCode)(Context& context, std::uint32_t code))
