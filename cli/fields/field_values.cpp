@@ -2,7 +2,6 @@
 
 #include "code_text/number_text.h"
 #include "fields/device_types.h"
-#include "fields/field_names.h"
 #include "ioctl_decoder.h"
 #include "known_codes/field_aliases.h"
 #include "text/quoted.h"
@@ -80,33 +79,15 @@ bool FindDeviceName(std::string_view text, std::uint32_t& value)
     return false;
 }
 
+// The headers define every method and access name, the decoder's among them.
 bool FindMethodName(std::string_view text, std::uint32_t& value)
 {
-    if (FindAlias(FieldKind::Method, text, value)) {
-        return true;
-    }
-    for (std::uint32_t method = 0; method <= MethodMask; ++method) {
-        if (IsNameInAnyCase(text, MethodName(method))) {
-            value = method;
-            return true;
-        }
-    }
-    return false;
+    return FindAlias(FieldKind::Method, text, value);
 }
 
-// One access name; the decoder's name of access 3 joins two of them.
 bool FindOneAccessName(std::string_view text, std::uint32_t& value)
 {
-    if (FindAlias(FieldKind::Access, text, value)) {
-        return true;
-    }
-    for (std::uint32_t access = 0; access < AccessMask; ++access) {
-        if (IsNameInAnyCase(text, AccessName(access))) {
-            value = access;
-            return true;
-        }
-    }
-    return false;
+    return FindAlias(FieldKind::Access, text, value);
 }
 
 // Access names joined by |, each with blanks and the whole in parentheses if it likes.
