@@ -24,7 +24,8 @@ void Narrow(State& state, const FlagsState& flags, std::uint32_t bound, std::uin
             return;
         }
         narrowed = MakeKind(ValueKind::Bounded, 0);
-    } else if (narrowed.kind != ValueKind::Code && narrowed.kind != ValueKind::Bounded) {
+    } else if (narrowed.kind != ValueKind::Code && narrowed.kind != ValueKind::Bounded &&
+               narrowed.kind != ValueKind::Parameter) {
         return;
     }
     if (narrowed.form.bounded && narrowed.form.bound < bound) {
