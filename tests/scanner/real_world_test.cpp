@@ -183,6 +183,23 @@ TEST_P(WineFolder, HidClassHandlesWhatItRegistersForMinidrivers)
     EXPECT_EQ(CodesOf(hidclass.result, CodeUse::Handled, MajorFunction::DeviceControl), expected);
 }
 
+// Every walk is bounded: with small limits a large DLL ends early and says which limit it met.
+TEST_P(WineFolder, LimitsEndTheWalksWithANote)
+{
+    const Scanned kernelbase = ScanFile(std::string(GetParam()) + "kernelbase.dll");
+    if (!kernelbase.present) {
+        GTEST_SKIP() << "Wine's kernelbase.dll is not installed in " << GetParam();
+    }
+    ScanLimits limits;
+    limits.maxTotalInstructions = 5000;
+    const ScanResult result = ScanImage(kernelbase.image, limits);
+    const bool noted = std::any_of(result.notes.begin(), result.notes.end(), [](const std::string& note) {
+        return note.find("instruction limit") != std::string::npos;
+    });
+    EXPECT_TRUE(noted);
+    EXPECT_LT(result.findings.size(), kernelbase.result.findings.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(RealWorld, WineFolder, testing::Values(WineX64, WineX86),
                          [](const testing::TestParamInfo<const char*>& param) {
                              return std::string(param.param) == WineX64 ? "x64" : "x86";
