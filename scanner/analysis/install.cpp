@@ -1,6 +1,7 @@
 #include "analysis/analysis.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -104,15 +105,14 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
             }
         }
     }
-    std::vector<std::uint32_t> walked;
+    std::unordered_set<std::uint32_t> walked;
     bool depthReached = false;
     while (!work.empty() && walked.size() < shared.limits->maxFunctions) {
         const InstallWork item = std::move(work.back());
         work.pop_back();
-        if (std::find(walked.begin(), walked.end(), item.function) != walked.end()) {
+        if (!walked.insert(item.function).second) {
             continue;
         }
-        walked.push_back(item.function);
         const WalkResult result =
             WalkFunction(shared, WalkPurpose::Install, item.function, EntryState(*shared.facts, item.args));
         if (result.limitReached) {

@@ -177,6 +177,11 @@ bool JoinState(State& existing, const State& incoming)
         existing.flags = FlagsState{};
         changed = true;
     }
+    if (existing.stored.reg != 0xFF &&
+        (incoming.stored.reg != existing.stored.reg || incoming.stored.site != existing.stored.site)) {
+        existing.stored = StoredFlags{};
+        changed = true;
+    }
     if (existing.rangeSite == 0 && incoming.rangeSite != 0) {
         existing.rangeSite = incoming.rangeSite;
         existing.rangeInside = incoming.rangeInside;

@@ -24,7 +24,8 @@ void Narrow(State& state, const FlagsState& flags, std::uint32_t bound, std::uin
             return;
         }
         narrowed = MakeKind(ValueKind::Bounded, 0);
-    } else if (narrowed.kind != ValueKind::Code && narrowed.kind != ValueKind::Bounded) {
+    } else if (narrowed.kind != ValueKind::Code && narrowed.kind != ValueKind::Bounded &&
+               narrowed.kind != ValueKind::Parameter) {
         return;
     }
     if (narrowed.form.bounded && narrowed.form.bound < bound) {
@@ -250,10 +251,39 @@ void ExecuteTableJump(Walker& walker, const State& state, const Instruction& ins
     }
 }
 
+Condition Negated(Condition condition)
+{
+    switch (condition) {
+    case Condition::Equal:
+        return Condition::NotEqual;
+    case Condition::NotEqual:
+        return Condition::Equal;
+    case Condition::Above:
+        return Condition::BelowOrEqual;
+    case Condition::BelowOrEqual:
+        return Condition::Above;
+    case Condition::AboveOrEqual:
+        return Condition::Below;
+    case Condition::Below:
+        return Condition::AboveOrEqual;
+    default:
+        return Condition::Other;
+    }
+}
+
 }  // namespace
 
-void ExecuteBranch(Walker& walker, State& state, const Instruction& instruction)
+void ExecuteBranch(Walker& walker, State& state, const Instruction& branch)
 {
+    // After `setcc r8; test r8, r8`, jne branches where the setcc's condition held.
+    Instruction instruction = branch;
+    if (state.flags.valid && state.flags.stored != Condition::None) {
+        const Condition stored = state.flags.stored;
+        instruction.condition = branch.condition == Condition::NotEqual ? stored
+                                : branch.condition == Condition::Equal  ? Negated(stored)
+                                                                        : Condition::Other;
+        state.flags.stored = Condition::None;
+    }
     const std::uint32_t fallthrough = instruction.rva + instruction.length;
     State taken = state;
     State fall = state;

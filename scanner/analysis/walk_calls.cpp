@@ -107,6 +107,7 @@ CalleeEffect EffectOfCallee(Walker& walker, std::uint32_t rva)
     if (!scan.pending.empty()) {
         scan.complete = false;
     }
+    walker.shared.totalInstructions += scan.decoded;
     // Registers the callee pushes and pops again are its own saves (___chkstk_ms keeps eax).
     const auto saved = static_cast<std::uint16_t>(scan.pushed & scan.popped);
     const std::uint16_t clobbered =

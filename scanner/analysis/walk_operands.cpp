@@ -121,9 +121,12 @@ bool IsPointerKind(ValueKind kind)
     }
 }
 
-bool IsIndexKind(ValueKind kind)
+// A value that may index a table: the code, an index byte, or what a compare bounded (a
+// parameter of a function switched on keeps its identity for the sender walk).
+bool IsIndexValue(const Value& value)
 {
-    return kind == ValueKind::Code || kind == ValueKind::Bounded || kind == ValueKind::IndexEntry;
+    return value.kind == ValueKind::Code || value.kind == ValueKind::Bounded || value.kind == ValueKind::IndexEntry ||
+           (value.kind == ValueKind::Parameter && value.form.bounded);
 }
 
 bool IsCodeDerived(const Value& value)
@@ -212,7 +215,7 @@ AddressValue EvaluateAddress(const Walker& walker, const State& state, const Ope
             offset += value.number * scale;
             return;
         }
-        if (IsIndexKind(value.kind) && !address.hasTableIndex) {
+        if (IsIndexValue(value) && !address.hasTableIndex) {
             address.hasTableIndex = true;
             address.tableIndex = value;
             address.stride = scale;

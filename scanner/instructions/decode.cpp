@@ -155,6 +155,27 @@ Condition ConditionOf(ZydisMnemonic mnemonic)
     }
 }
 
+// The condition a setcc stores, by the same names as Jcc's.
+Condition SetccConditionOf(ZydisMnemonic mnemonic)
+{
+    switch (mnemonic) {
+    case ZYDIS_MNEMONIC_SETZ:
+        return Condition::Equal;
+    case ZYDIS_MNEMONIC_SETNZ:
+        return Condition::NotEqual;
+    case ZYDIS_MNEMONIC_SETNBE:
+        return Condition::Above;
+    case ZYDIS_MNEMONIC_SETNB:
+        return Condition::AboveOrEqual;
+    case ZYDIS_MNEMONIC_SETB:
+        return Condition::Below;
+    case ZYDIS_MNEMONIC_SETBE:
+        return Condition::BelowOrEqual;
+    default:
+        return Condition::Other;
+    }
+}
+
 bool IsGeneralPurpose(ZydisRegister reg)
 {
     const ZydisRegisterClass registerClass = ZydisRegisterGetClass(reg);
@@ -268,6 +289,9 @@ bool DecodeInstruction(const PeImage& image, std::uint32_t rva, Instruction& ins
     instruction.condition = ConditionOf(decoded.mnemonic);
     if (instruction.condition != Condition::None) {
         instruction.mnemonic = Mnemonic::Jcc;
+    }
+    if (instruction.mnemonic == Mnemonic::Setcc) {
+        instruction.condition = SetccConditionOf(decoded.mnemonic);
     }
     instruction.rep = (decoded.attributes & (ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE)) != 0;
     const ZydisAccessedFlags* flags = decoded.cpu_flags;

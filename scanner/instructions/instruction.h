@@ -96,7 +96,7 @@ struct Instruction {
     std::uint32_t rva;
     std::uint8_t length;
     Mnemonic mnemonic;
-    Condition condition;  // Jcc only
+    Condition condition;  // Jcc, and the condition a setcc stores
     bool rep;
     bool ripRelative;
     bool writesFlags;

@@ -150,6 +150,56 @@ TEST_P(WineFolder, KernelbaseSendsWhatTheMountManagerHandles)
     EXPECT_EQ(queryPoints->sites.size(), 6U);
 }
 
+// winehid's internal_ioctl: two ordering compares bound the code on both sides, then bt of a
+// 64-bit mask by the rebased code (0x1110011111 over 0xB0003-0xB0027, 0x20213 over
+// 0xB0191-0xB01A2), and one compare with IOCTL_HID_GET_STRING beside them; the x86 build tests
+// 0xB0003 and 0xB0007 with one compare of the code with bit 2 masked off.
+TEST_P(WineFolder, HidMinidriverHandlesTheHidCodes)
+{
+    const Scanned winehid = ScanFile(std::string(GetParam()) + "winehid.sys");
+    if (!winehid.present) {
+        GTEST_SKIP() << "Wine's winehid.sys is not installed in " << GetParam();
+    }
+    const std::set<std::uint32_t> expected = {0x000B0003, 0x000B0007, 0x000B000B, 0x000B000F, 0x000B0013,
+                                              0x000B001F, 0x000B0023, 0x000B0027, 0x000B0191, 0x000B0192,
+                                              0x000B0195, 0x000B019A, 0x000B01A2, 0x000B01E2};
+    EXPECT_EQ(CodesOf(winehid.result, CodeUse::Handled, MajorFunction::InternalDeviceControl), expected);
+    EXPECT_TRUE(CodesOf(winehid.result, CodeUse::Handled, MajorFunction::DeviceControl).empty());
+}
+
+// hidclass installs pdo_ioctl into a minidriver's driver object from HidRegisterMinidriver, not
+// from its own DriverEntry; pdo_ioctl bounds the code to 0xB0191-0xB01C2 for a table whose 50
+// slots reach 13 handlers other than the default, and compares 0xB04B0 above it. The helper it
+// hands the code to compares it with IOCTL_HID_WRITE_REPORT too, which the table never passes.
+TEST_P(WineFolder, HidClassHandlesWhatItRegistersForMinidrivers)
+{
+    const Scanned hidclass = ScanFile(std::string(GetParam()) + "hidclass.sys");
+    if (!hidclass.present) {
+        GTEST_SKIP() << "Wine's hidclass.sys is not installed in " << GetParam();
+    }
+    const std::set<std::uint32_t> expected = {0x000B0191, 0x000B0192, 0x000B0193, 0x000B0195, 0x000B0198,
+                                              0x000B019C, 0x000B01A0, 0x000B01A2, 0x000B01A4, 0x000B01A8,
+                                              0x000B01BA, 0x000B01BE, 0x000B01C2, 0x000B04B0};
+    EXPECT_EQ(CodesOf(hidclass.result, CodeUse::Handled, MajorFunction::DeviceControl), expected);
+}
+
+// Every walk is bounded: with small limits a large DLL ends early and says which limit it met.
+TEST_P(WineFolder, LimitsEndTheWalksWithANote)
+{
+    const Scanned kernelbase = ScanFile(std::string(GetParam()) + "kernelbase.dll");
+    if (!kernelbase.present) {
+        GTEST_SKIP() << "Wine's kernelbase.dll is not installed in " << GetParam();
+    }
+    ScanLimits limits;
+    limits.maxTotalInstructions = 5000;
+    const ScanResult result = ScanImage(kernelbase.image, limits);
+    const bool noted = std::any_of(result.notes.begin(), result.notes.end(), [](const std::string& note) {
+        return note.find("instruction limit") != std::string::npos;
+    });
+    EXPECT_TRUE(noted);
+    EXPECT_LT(result.findings.size(), kernelbase.result.findings.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(RealWorld, WineFolder, testing::Values(WineX64, WineX86),
                          [](const testing::TestParamInfo<const char*>& param) {
                              return std::string(param.param) == WineX64 ? "x64" : "x86";
