@@ -72,7 +72,7 @@ Scanned ScanFile(const std::string& path)
     const std::streamoff size = file.tellg();
     file.seekg(0);
     scanned.bytes.resize(static_cast<std::size_t>(size));
-    file.read(reinterpret_cast<char*>(scanned.bytes.data()), size);
+    file.read(reinterpret_cast<char*>(scanned.bytes.data()), static_cast<std::streamsize>(size));
     PeError error;
     EXPECT_TRUE(LoadPeImage(scanned.bytes.data(), scanned.bytes.size(), scanned.image, error))
         << path << ": " << error.reason;
