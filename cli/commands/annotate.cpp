@@ -129,7 +129,6 @@ void WriteNames(Streams& streams, std::uint32_t code)
     }
 }
 
-
 std::string InputName(const Annotation& annotation, std::size_t input)
 {
     return annotation.inputs.empty() ? "-" : std::string(annotation.inputs[input]);

@@ -42,7 +42,6 @@ std::string Sites(const ScanFinding& finding, bool quoted)
     return sites;
 }
 
-
 // The decode columns of a code whose free bits are not known: each field that the mask does
 // not fix wholly is "-", and the code shows its mask after a slash.
 std::string MaskedColumns(const ScanFinding& finding)
