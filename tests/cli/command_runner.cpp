@@ -1,6 +1,9 @@
 #include "command_runner.h"
 
 #include "run_ioctl_code.h"
+#include "temporary_file.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 
@@ -26,9 +29,13 @@ std::string ReadAll(std::FILE* file)
 
 CommandRun RunWith(std::vector<const char*> arguments, const std::string& input)
 {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    std::FILE* in = OpenTemporaryFile();
+    std::FILE* out = OpenTemporaryFile();
+    std::FILE* err = OpenTemporaryFile();
+    if (in == nullptr || out == nullptr || err == nullptr) {
+        ADD_FAILURE() << "no temporary file for the program's streams";
+        return {-1, "", ""};
+    }
     std::fwrite(input.data(), 1, input.size(), in);
     std::fflush(in);
     std::rewind(in);

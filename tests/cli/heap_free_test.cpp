@@ -4,6 +4,7 @@
 #include "next_random.h"
 #include "output/decode_lines.h"
 #include "run_ioctl_code.h"
+#include "temporary_file.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,13 @@ TEST(IoctlCodeHeap, FormatsLinesWithTheirNamesWithoutAllocating)
 // What the whole command allocates for lines of codes on its standard input.
 long AllocationsToDecode(int lines)
 {
-    std::FILE* in = std::tmpfile();
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    std::FILE* in = OpenTemporaryFile();
+    std::FILE* out = OpenTemporaryFile();
+    std::FILE* err = OpenTemporaryFile();
+    if (in == nullptr || out == nullptr || err == nullptr) {
+        ADD_FAILURE() << "no temporary file for the program's streams";
+        return -1;
+    }
     std::uint32_t state = 0x22E01A;
     for (int i = 0; i < lines; ++i) {
         std::fprintf(in, "%X\n", static_cast<unsigned>(KnownCodes[NextRandom(state) % KnownCodeCount].code));
