@@ -50,11 +50,11 @@ bool IsSkippable(const PeError& error)
     return reason == "not a PE image" || reason.substr(0, 19) == "for another machine";
 }
 
-FileReport ScanFile(const FileJob& job, bool json, bool nameFiles)
+FileReport ScanFile(const FileJob& job, bool json, bool nameFiles, std::vector<std::uint8_t>& buffer)
 {
     FileReport report{{}, {}, false, false};
     MappedFile file{};
-    if (const int error = MapFile(job.path, file); error != 0) {
+    if (const int error = MapFile(job.path, file, buffer); error != 0) {
         report.messages.push_back(Quoted(job.path) + ": " + MapErrorText(error));
         report.refused = true;
         return report;
@@ -89,6 +89,7 @@ FileReport ScanFile(const FileJob& job, bool json, bool nameFiles)
 
 void Work(ScanQueue& queue, bool json, bool nameFiles)
 {
+    std::vector<std::uint8_t> buffer;  // each worker's, for the small files it reads
     for (;;) {
         FileJob job;
         {
@@ -100,7 +101,7 @@ void Work(ScanQueue& queue, bool json, bool nameFiles)
             job = std::move(queue.jobs.back());
             queue.jobs.pop_back();
         }
-        FileReport report = ScanFile(job, json, nameFiles);
+        FileReport report = ScanFile(job, json, nameFiles, buffer);
         {
             const std::lock_guard<std::mutex> held(queue.lock);
             queue.reports.emplace(job.index, std::move(report));

@@ -4,7 +4,28 @@
 
 #include <windows.h>
 
-int MapFile(const std::string& path, MappedFile& file)
+namespace {
+
+int ReadWhole(HANDLE handle, std::size_t size, std::vector<std::uint8_t>& buffer)
+{
+    buffer.resize(size);
+    for (std::size_t done = 0; done < size;) {
+        DWORD count = 0;
+        if (ReadFile(handle, buffer.data() + done, static_cast<DWORD>(size - done), &count, nullptr) == 0) {
+            return static_cast<int>(GetLastError());
+        }
+        if (count == 0) {  // the file shrank while it was read
+            buffer.resize(done);
+            break;
+        }
+        done += count;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int MapFile(const std::string& path, MappedFile& file, std::vector<std::uint8_t>& buffer)
 {
     file = {nullptr, 0, nullptr};
     HANDLE handle = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -18,6 +39,11 @@ int MapFile(const std::string& path, MappedFile& file)
         error = NotARegularFile;
     } else if (error == 0 && static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX) {
         error = FileTooLargeToMap;
+    } else if (error == 0 && size.QuadPart > 0 && static_cast<std::uint64_t>(size.QuadPart) <= LargestReadFile) {
+        error = ReadWhole(handle, static_cast<std::size_t>(size.QuadPart), buffer);
+        if (error == 0) {
+            file = {buffer.data(), buffer.size(), nullptr};
+        }
     } else if (error == 0 && size.QuadPart > 0) {
         HANDLE mapping = CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
         if (mapping == nullptr) {
