@@ -113,67 +113,59 @@ Mnemonic MnemonicOf(ZydisMnemonic mnemonic)
     }
 }
 
+// The conditions the analysis tells apart, each with its Jcc and, where the analysis reads
+// one, its setcc.
+struct ConditionMnemonics {
+    ZydisMnemonic jump;
+    ZydisMnemonic set;
+    Condition condition;
+};
+
+constexpr ConditionMnemonics Conditions[] = {
+    {ZYDIS_MNEMONIC_JZ, ZYDIS_MNEMONIC_SETZ, Condition::Equal},
+    {ZYDIS_MNEMONIC_JNZ, ZYDIS_MNEMONIC_SETNZ, Condition::NotEqual},
+    {ZYDIS_MNEMONIC_JNBE, ZYDIS_MNEMONIC_SETNBE, Condition::Above},
+    {ZYDIS_MNEMONIC_JNB, ZYDIS_MNEMONIC_SETNB, Condition::AboveOrEqual},
+    {ZYDIS_MNEMONIC_JB, ZYDIS_MNEMONIC_SETB, Condition::Below},
+    {ZYDIS_MNEMONIC_JBE, ZYDIS_MNEMONIC_SETBE, Condition::BelowOrEqual},
+    {ZYDIS_MNEMONIC_JNLE, ZYDIS_MNEMONIC_INVALID, Condition::Greater},
+    {ZYDIS_MNEMONIC_JNL, ZYDIS_MNEMONIC_INVALID, Condition::GreaterOrEqual},
+    {ZYDIS_MNEMONIC_JL, ZYDIS_MNEMONIC_INVALID, Condition::Less},
+    {ZYDIS_MNEMONIC_JLE, ZYDIS_MNEMONIC_INVALID, Condition::LessOrEqual},
+};
+
+// Conditional jumps whose condition the analysis does not follow.
+constexpr ZydisMnemonic OtherConditionalJumps[] = {
+    ZYDIS_MNEMONIC_JO,    ZYDIS_MNEMONIC_JNO,  ZYDIS_MNEMONIC_JP,    ZYDIS_MNEMONIC_JNP,
+    ZYDIS_MNEMONIC_JS,    ZYDIS_MNEMONIC_JNS,  ZYDIS_MNEMONIC_JCXZ,  ZYDIS_MNEMONIC_JECXZ,
+    ZYDIS_MNEMONIC_JRCXZ, ZYDIS_MNEMONIC_LOOP, ZYDIS_MNEMONIC_LOOPE, ZYDIS_MNEMONIC_LOOPNE,
+};
+
 // Jcc and the loop instructions; None for every other mnemonic.
 Condition ConditionOf(ZydisMnemonic mnemonic)
 {
-    switch (mnemonic) {
-    case ZYDIS_MNEMONIC_JZ:
-        return Condition::Equal;
-    case ZYDIS_MNEMONIC_JNZ:
-        return Condition::NotEqual;
-    case ZYDIS_MNEMONIC_JNBE:
-        return Condition::Above;
-    case ZYDIS_MNEMONIC_JNB:
-        return Condition::AboveOrEqual;
-    case ZYDIS_MNEMONIC_JB:
-        return Condition::Below;
-    case ZYDIS_MNEMONIC_JBE:
-        return Condition::BelowOrEqual;
-    case ZYDIS_MNEMONIC_JNLE:
-        return Condition::Greater;
-    case ZYDIS_MNEMONIC_JNL:
-        return Condition::GreaterOrEqual;
-    case ZYDIS_MNEMONIC_JL:
-        return Condition::Less;
-    case ZYDIS_MNEMONIC_JLE:
-        return Condition::LessOrEqual;
-    case ZYDIS_MNEMONIC_JO:
-    case ZYDIS_MNEMONIC_JNO:
-    case ZYDIS_MNEMONIC_JP:
-    case ZYDIS_MNEMONIC_JNP:
-    case ZYDIS_MNEMONIC_JS:
-    case ZYDIS_MNEMONIC_JNS:
-    case ZYDIS_MNEMONIC_JCXZ:
-    case ZYDIS_MNEMONIC_JECXZ:
-    case ZYDIS_MNEMONIC_JRCXZ:
-    case ZYDIS_MNEMONIC_LOOP:
-    case ZYDIS_MNEMONIC_LOOPE:
-    case ZYDIS_MNEMONIC_LOOPNE:
-        return Condition::Other;
-    default:
-        return Condition::None;
+    for (const ConditionMnemonics& row : Conditions) {
+        if (row.jump == mnemonic) {
+            return row.condition;
+        }
     }
+    for (ZydisMnemonic other : OtherConditionalJumps) {
+        if (other == mnemonic) {
+            return Condition::Other;
+        }
+    }
+    return Condition::None;
 }
 
 // The condition a setcc stores, by the same names as Jcc's.
 Condition SetccConditionOf(ZydisMnemonic mnemonic)
 {
-    switch (mnemonic) {
-    case ZYDIS_MNEMONIC_SETZ:
-        return Condition::Equal;
-    case ZYDIS_MNEMONIC_SETNZ:
-        return Condition::NotEqual;
-    case ZYDIS_MNEMONIC_SETNBE:
-        return Condition::Above;
-    case ZYDIS_MNEMONIC_SETNB:
-        return Condition::AboveOrEqual;
-    case ZYDIS_MNEMONIC_SETB:
-        return Condition::Below;
-    case ZYDIS_MNEMONIC_SETBE:
-        return Condition::BelowOrEqual;
-    default:
-        return Condition::Other;
+    for (const ConditionMnemonics& row : Conditions) {
+        if (row.set == mnemonic && row.set != ZYDIS_MNEMONIC_INVALID) {
+            return row.condition;
+        }
     }
+    return Condition::Other;
 }
 
 bool IsGeneralPurpose(ZydisRegister reg)

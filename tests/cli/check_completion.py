@@ -49,10 +49,10 @@ source "$BASH_COMPLETION"
 # else the default one.
 completion_function()
 {
-    local spec
-    spec=$(complete -p -- "$1" 2>/dev/null || complete -p -- "${1##*/}" 2>/dev/null ||
+    local completion
+    completion=$(complete -p -- "$1" 2>/dev/null || complete -p -- "${1##*/}" 2>/dev/null ||
         complete -p -D 2>/dev/null)
-    [[ $spec =~ -F\ ([^ ]+) ]] && printf '%s\n' "${BASH_REMATCH[1]}"
+    [[ $completion =~ -F\ ([^ ]+) ]] && printf '%s\n' "${BASH_REMATCH[1]}"
 }
 COMP_WORDS=("$@")
 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
