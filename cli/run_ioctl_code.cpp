@@ -18,7 +18,8 @@ constexpr std::string_view ExitStatuses =
     "\n"
     "Exit status: 0; 1 if any input was refused, a pattern matched no name, or a file\n"
     "could not be read or scanned; 2 for a usage error; 3 if reading standard input or\n"
-    "writing standard output or standard error failed.\n";
+    "writing standard output or standard error failed; 4 if scan refused nothing but\n"
+    "a note says an analysis was cut short, so codes may be missing.\n";
 
 constexpr std::string_view Version = "ioctl-code " IOCTL_CODE_VERSION "\n";
 
@@ -40,19 +41,25 @@ std::string Help()
         help += name + std::string(HelpIndent - name.size(), ' ') + std::string(Commands[i].help);
     }
     for (std::size_t i = 0; i < OptionRowCount; ++i) {
+        // A word too long for the column has its help on the next line.
         const std::string word(OptionRows[i].word);
-        help += word + std::string(HelpIndent - word.size(), ' ') + std::string(OptionRows[i].help);
+        const std::string gap = word.size() < HelpIndent ? std::string(HelpIndent - word.size(), ' ')
+                                                         : "\n" + std::string(HelpIndent, ' ');
+        help += word + gap + std::string(OptionRows[i].help);
     }
     return help + std::string(ExitStatuses);
 }
 
-int Finish(Streams& streams, bool refused)
+int Finish(Streams& streams, bool refused, bool incomplete)
 {
     FlushStreams(streams);
     if (streams.failed) {
         return ExitStreamError;
     }
-    return refused ? ExitRefused : ExitSuccess;
+    if (refused) {
+        return ExitRefused;
+    }
+    return incomplete ? ExitIncomplete : ExitSuccess;
 }
 
 int UsageError(Streams& streams, const std::string& problem)
@@ -66,7 +73,7 @@ int UsageError(Streams& streams, const std::string& problem)
 int Print(Streams& streams, std::string_view text)
 {
     WriteOutput(streams, text);
-    return Finish(streams, false);
+    return Finish(streams, false, false);
 }
 
 // An option is a word of a dash and a letter or more; "-" alone is standard input, and a
@@ -114,7 +121,7 @@ int RunIoctlCode(int argc, const char* const* argv, int input, int output, int e
         return UsageError(streams, "unknown command " + Quoted(words.front()));
     }
     words.erase(words.begin());
-    Context context{streams, input, 0, false, {}};
+    Context context{streams, input, 0, false, false, {}};
     for (const OptionRow* option : options) {
         if ((command->options & option->option) == 0) {
             return UsageError(streams,
@@ -129,5 +136,5 @@ int RunIoctlCode(int argc, const char* const* argv, int input, int output, int e
     if (!context.usageProblem.empty()) {
         return UsageError(streams, std::string(command->name) + " " + context.usageProblem);
     }
-    return Finish(streams, context.refused);
+    return Finish(streams, context.refused, context.incomplete);
 }

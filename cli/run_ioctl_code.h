@@ -7,5 +7,6 @@ constexpr int ExitSuccess = 0;
 constexpr int ExitRefused = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitStreamError = 3;
+constexpr int ExitIncomplete = 4;
 
 int RunIoctlCode(int argc, const char* const* argv, int input, int output, int errors);

@@ -226,10 +226,10 @@ void AnnotateNamedInput(Annotation& annotation, std::string_view name)
     }
     int fd = -1;
     if (const int error = OpenInputFile(std::string(name), fd); error != 0) {
-        Refuse(annotation.context, "cannot open " + Quoted(name) + ": " + SystemErrorText(error));
+        Refuse(annotation.context, "cannot open " + QuotedPath(name) + ": " + SystemErrorText(error));
         return;
     }
-    AnnotateInput(annotation, fd, Quoted(name));
+    AnnotateInput(annotation, fd, QuotedPath(name));
     CloseInputFile(fd);
 }
 

@@ -15,6 +15,7 @@ using Words = std::vector<std::string_view>;
 enum CommandOption : unsigned {
     JsonOption = 1U << 0,
     ListOption = 1U << 1,
+    VerboseOption = 1U << 2,
 };
 
 struct Context {
@@ -22,6 +23,9 @@ struct Context {
     int input;
     unsigned options;
     bool refused;
+    // Set when some answer may lack what the analysis could not follow: the run ends with
+    // ExitIncomplete unless something worse happened.
+    bool incomplete;
     // Set by a command whose words the table's counts cannot judge: the run ends as a usage
     // error with this problem.
     std::string usageProblem;

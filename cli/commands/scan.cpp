@@ -22,7 +22,9 @@ struct FileReport {
     std::string lines;
     std::vector<std::string> messages;
     bool refused;
-    bool skipped;  // not a PE image, or for another machine, in a directory
+    bool skipped;       // not a PE image, or for another machine, in a directory
+    bool nothingFound;  // an image in which no code was found
+    bool incomplete;    // a walk was cut short by a limit, or met what it could not follow
 };
 
 struct FileJob {
@@ -44,50 +46,59 @@ struct ScanQueue {
 // Files listed ahead of the one being written, at most: memory stays flat with a long list.
 constexpr std::size_t JobsAhead = 256;
 
-bool IsSkippable(const PeError& error)
-{
-    const std::string_view reason = error.reason;
-    return reason == "not a PE image" || reason.substr(0, 19) == "for another machine";
-}
+struct ScanSettings {
+    bool json;
+    bool nameFiles;  // a file column on each line
+    bool everyFile;  // each file of a walk with nothing found named, rather than counted
+};
 
-FileReport ScanFile(const FileJob& job, bool json, bool nameFiles, std::vector<std::uint8_t>& buffer)
+FileReport ScanImageFile(const FileJob& job, const ScanSettings& settings, const MappedFile& file)
 {
-    FileReport report{{}, {}, false, false};
-    MappedFile file{};
-    if (const int error = MapFile(job.path, file, buffer); error != 0) {
-        report.messages.push_back(Quoted(job.path) + ": " + MapErrorText(error));
-        report.refused = true;
-        return report;
-    }
+    FileReport report{{}, {}, false, false, false, false};
     PeImage image{};
     PeError error{};
     if (!LoadPeImage(file.bytes, file.size, image, error)) {
-        if (!job.named && IsSkippable(error)) {
+        if (!job.named && error.kind != PeErrorKind::Malformed) {
             report.skipped = true;
         } else {
-            report.messages.push_back(Quoted(job.path) + ": " + error.reason + " (at file offset " +
+            report.messages.push_back(QuotedPath(job.path) + ": " + error.reason + " (at file offset " +
                                       std::to_string(error.offset) + ")");
             report.refused = true;
         }
-        UnmapFile(file);
         return report;
     }
     const ScanResult result = ScanImage(image);
     for (const ScanFinding& finding : result.findings) {
-        report.lines += json ? ScanJsonLine(finding, job.path) : ScanTextLine(finding, nameFiles ? job.path : "");
+        report.lines += settings.json ? ScanJsonLine(finding, job.path)
+                                      : ScanTextLine(finding, settings.nameFiles ? job.path : "");
     }
     for (const std::string& note : result.notes) {
-        report.messages.push_back(Quoted(job.path) + ": " + note);
+        report.messages.push_back(QuotedPath(job.path) + ": " + note);
     }
-    if (result.findings.empty()) {
-        report.messages.push_back(Quoted(job.path) + ": " +
+    report.incomplete = !result.notes.empty();
+    report.nothingFound = result.findings.empty();
+    if (report.nothingFound && (job.named || settings.everyFile)) {
+        report.messages.push_back(QuotedPath(job.path) + ": " +
                                   (result.nothingFound.empty() ? "no control codes found" : result.nothingFound));
     }
-    UnmapFile(file);
     return report;
 }
 
-void Work(ScanQueue& queue, bool json, bool nameFiles)
+FileReport ScanFile(const FileJob& job, const ScanSettings& settings, std::vector<std::uint8_t>& buffer)
+{
+    MappedFile file{};
+    if (const int error = MapFile(job.path, file, buffer); error != 0) {
+        return {{}, {QuotedPath(job.path) + ": " + MapErrorText(error)}, true, false, false, false};
+    }
+    FileReport report = ScanImageFile(job, settings, file);
+    // What was made of a file cut under the scan is not what the file holds.
+    if (const int error = UnmapFile(file); error != 0) {
+        report = {{}, {QuotedPath(job.path) + ": " + MapErrorText(error)}, true, false, false, false};
+    }
+    return report;
+}
+
+void Work(ScanQueue& queue, ScanSettings settings)
 {
     std::vector<std::uint8_t> buffer;  // each worker's, for the small files it reads
     for (;;) {
@@ -101,7 +112,7 @@ void Work(ScanQueue& queue, bool json, bool nameFiles)
             job = std::move(queue.jobs.back());
             queue.jobs.pop_back();
         }
-        FileReport report = ScanFile(job, json, nameFiles, buffer);
+        FileReport report = ScanFile(job, settings, buffer);
         {
             const std::lock_guard<std::mutex> held(queue.lock);
             queue.reports.emplace(job.index, std::move(report));
@@ -110,12 +121,21 @@ void Work(ScanQueue& queue, bool json, bool nameFiles)
     }
 }
 
+// What the walk of a directory met besides the files it reported on, said at its end.
+struct WalkCounts {
+    std::size_t entries;
+    std::size_t skipped;  // no PE images for x86 or x64
+    std::size_t nothingFound;
+    std::size_t linksToDirectories;
+    std::size_t notRegular;
+};
+
 struct Writer {
     Context& context;
     ScanQueue& queue;
     std::size_t nextToWrite;
     std::size_t listedCount;
-    std::size_t skipped;  // in the directory being walked
+    WalkCounts counts;
 };
 
 void WriteReport(Writer& writer, const FileReport& report)
@@ -125,7 +145,9 @@ void WriteReport(Writer& writer, const FileReport& report)
         WriteMessage(writer.context.streams, message);
     }
     writer.context.refused = writer.context.refused || report.refused;
-    writer.skipped += report.skipped ? 1 : 0;
+    writer.context.incomplete = writer.context.incomplete || report.incomplete;
+    writer.counts.skipped += report.skipped ? 1 : 0;
+    writer.counts.nothingFound += report.nothingFound ? 1 : 0;
 }
 
 // Writes the reports that are ready in order; waits while the list is too far ahead, or
@@ -162,65 +184,117 @@ void List(Writer& writer, std::string path, bool named)
     writer.queue.changed.notify_all();
 }
 
-// Every file below a directory; those that are not images for x86 or x64 are counted, not
-// reported one by one.
-void ListDirectory(Writer& writer, const std::string& directory)
+std::string Counted(std::size_t count, const char* one, const char* many)
 {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+void WriteWalkSummary(Writer& writer, const std::string& directory, bool everyFile)
+{
+    const WalkCounts& counts = writer.counts;
+    const std::string where = QuotedPath(directory) + ": ";
+    Streams& streams = writer.context.streams;
+    if (counts.entries == 0) {
+        WriteMessage(streams, where + "holds no files");
+    }
+    if (counts.nothingFound > 0 && !everyFile) {
+        WriteMessage(streams, where + Counted(counts.nothingFound, "image", "images") +
+                                  " with no control codes found (--verbose names each)");
+    }
+    if (counts.skipped > 0) {
+        WriteMessage(streams, where +
+                                  Counted(counts.skipped, "file skipped, not a PE image", "files skipped, not PE images") +
+                                  " for x86 or x64");
+    }
+    if (counts.notRegular > 0) {
+        WriteMessage(streams, where +
+                                  Counted(counts.notRegular, "entry skipped, not a regular file",
+                                          "entries skipped, not regular files") +
+                                  " (pipes, devices, sockets and broken links are not read)");
+    }
+    if (counts.linksToDirectories > 0) {
+        WriteMessage(streams, where + Counted(counts.linksToDirectories, "symbolic link to a directory",
+                                              "symbolic links to directories") +
+                                  " not followed");
+    }
+}
+
+// Every file below a directory; what is no image for x86 or x64, or anything but a regular
+// file, is counted rather than reported one by one.
+void ListDirectory(Writer& writer, const std::string& directory, bool everyFile)
+{
+    writer.counts = {};
     FileWalk walk;
     StartFileWalk(walk, directory);
     std::string path;
     std::string problem;
     for (WalkStep step; (step = NextWalkStep(walk, path, problem)) != WalkStep::Done;) {
+        ++writer.counts.entries;
         if (step == WalkStep::Problem) {
             WriteReady(writer, true);
             WriteMessage(writer.context.streams, problem);
             writer.context.refused = true;
+        } else if (step == WalkStep::LinkToDirectory) {
+            ++writer.counts.linksToDirectories;
+        } else if (step == WalkStep::NotRegularFile) {
+            ++writer.counts.notRegular;
         } else {
             List(writer, path, false);
         }
     }
     WriteReady(writer, true);
-    if (writer.skipped > 0) {
-        WriteMessage(writer.context.streams, Quoted(directory) + ": " + std::to_string(writer.skipped) +
-                                                 (writer.skipped == 1 ? " file" : " files") +
-                                                 " skipped, not PE images for x86 or x64");
-    }
-    writer.skipped = 0;
+    WriteWalkSummary(writer, directory, everyFile);
 }
 
-// One thread a processor, or as many as IOCTL_CODE_JOBS says (1 to 64).
-unsigned ThreadCount()
+// One thread a processor, or as many as IOCTL_CODE_JOBS says; an empty value is no value.
+// False for a value that is not a whole number from 1 to the most.
+bool ReadThreadCount(unsigned& threads)
 {
+    threads = std::clamp(std::thread::hardware_concurrency(), 1U, MostMappedAtOnce);
     const char* jobs = std::getenv("IOCTL_CODE_JOBS");
-    if (jobs != nullptr) {
-        char* end = nullptr;
-        const unsigned long count = std::strtoul(jobs, &end, 10);
-        if (end != jobs && *end == '\0' && count >= 1) {
-            return static_cast<unsigned>(std::min(count, 64UL));
-        }
+    if (jobs == nullptr || *jobs == '\0') {
+        return true;
     }
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 64U);
+    unsigned count = 0;
+    for (const char* digit = jobs; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || count > MostMappedAtOnce) {
+            return false;
+        }
+        count = count * 10 + static_cast<unsigned>(*digit - '0');
+    }
+    threads = count;
+    return count >= 1 && count <= MostMappedAtOnce;
 }
 
 }  // namespace
 
 void RunScan(Context& context, const Words& paths)
 {
-    bool nameFiles = paths.size() > 1;
+    if (std::find(paths.begin(), paths.end(), "-") != paths.end()) {
+        context.usageProblem = "reads files, not standard input";
+        return;
+    }
+    unsigned threads = 0;
+    if (!ReadThreadCount(threads)) {
+        context.usageProblem = "takes IOCTL_CODE_JOBS from 1 to " + std::to_string(MostMappedAtOnce) + ", not " +
+                               Quoted(std::getenv("IOCTL_CODE_JOBS"));
+        return;
+    }
+    const bool everyFile = HasOption(context, VerboseOption) || HasOption(context, JsonOption);
+    ScanSettings settings{HasOption(context, JsonOption), paths.size() > 1, everyFile};
     for (std::string_view path : paths) {
-        nameFiles = nameFiles || IsDirectory(std::string(path));
+        settings.nameFiles = settings.nameFiles || IsDirectory(std::string(path));
     }
     ScanQueue queue;
     queue.listed = false;
-    const unsigned threads = ThreadCount();
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < threads; ++i) {
-        workers.emplace_back(Work, std::ref(queue), HasOption(context, JsonOption), nameFiles);
+        workers.emplace_back(Work, std::ref(queue), settings);
     }
-    Writer writer{context, queue, 0, 0, 0};
+    Writer writer{context, queue, 0, 0, {}};
     for (std::string_view path : paths) {
         if (IsDirectory(std::string(path))) {
-            ListDirectory(writer, std::string(path));
+            ListDirectory(writer, std::string(path), everyFile);
         } else {
             List(writer, std::string(path), true);
         }

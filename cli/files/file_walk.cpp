@@ -1,5 +1,7 @@
 #include "files/file_walk.h"
 
+#include "text/quoted.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -27,7 +29,7 @@ bool ListDirectory(const std::string& directory, std::vector<std::string>& entri
         entries.push_back(Utf8Of(it->path()));
     }
     if (error) {
-        problem = "cannot list \"" + directory + "\": " + error.message();
+        problem = "cannot list " + QuotedPath(directory) + ": " + error.message();
         return false;
     }
     std::sort(entries.begin(), entries.end(), std::greater<>());
@@ -58,11 +60,17 @@ WalkStep NextWalkStep(FileWalk& walk, std::string& path, std::string& problem)
         }
         const std::string entry = std::move(entries.back());
         entries.pop_back();
+        path = entry;
         std::error_code error;
-        const fs::file_status status = fs::symlink_status(PathOf(entry), error);
+        const bool named = walk.pending.size() == 1;
+        const fs::file_status link = fs::symlink_status(PathOf(entry), error);
+        const fs::file_status status = fs::is_symlink(link) ? fs::status(PathOf(entry), error) : link;
+        if (fs::is_directory(status) && fs::is_symlink(link) && !named) {
+            return WalkStep::LinkToDirectory;
+        }
         if (fs::is_directory(status)) {
             if (walk.pending.size() > DeepestDirectory) {
-                problem = "\"" + entry + "\" is nested deeper than " + std::to_string(DeepestDirectory) +
+                problem = QuotedPath(entry) + " is nested deeper than " + std::to_string(DeepestDirectory) +
                           " directories; not entered";
                 return WalkStep::Problem;
             }
@@ -74,11 +82,7 @@ WalkStep NextWalkStep(FileWalk& walk, std::string& path, std::string& problem)
             continue;
         }
         // Only regular files, through a link or not: a pipe or a device could block a read forever.
-        if (!fs::is_regular_file(PathOf(entry), error)) {
-            continue;
-        }
-        path = entry;
-        return WalkStep::File;
+        return fs::is_regular_file(status) ? WalkStep::File : WalkStep::NotRegularFile;
     }
     return WalkStep::Done;
 }

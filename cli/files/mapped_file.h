@@ -19,15 +19,23 @@ struct MappedFile {
     void* view;  // what UnmapFile releases
 };
 
-// path in UTF-8. Returns 0, or the system's error code (SystemErrorText gives its words); a
-// file larger than this process can map is refused with FileTooLargeToMap.
+// Files mapped at once, at most: one a thread of a scan.
+constexpr unsigned MostMappedAtOnce = 64;
+
+// path in UTF-8. Returns 0, or the system's error code (SystemErrorText gives its words), or
+// one of the errors below.
 // buffer is reused from file to file and holds a read file's bytes until the next.
 int MapFile(const std::string& path, MappedFile& file, std::vector<std::uint8_t>& buffer);
-void UnmapFile(MappedFile& file);
+// Returns 0, or FileShrank when the file was cut while it was mapped: the pages it lost read
+// as zeros rather than ending the process, and what was made of them must be dropped.
+int UnmapFile(MappedFile& file);
 
 constexpr int FileTooLargeToMap = -1;
 // A directory, a pipe or a device: only a regular file is mapped.
 constexpr int NotARegularFile = -2;
+// Cut by someone else while it was read or mapped.
+constexpr int FileShrank = -3;
+constexpr int TooManyMapped = -4;
 
 // The words for an error of MapFile.
 std::string MapErrorText(int error);

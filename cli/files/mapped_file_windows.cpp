@@ -14,9 +14,8 @@ int ReadWhole(HANDLE handle, std::size_t size, std::vector<std::uint8_t>& buffer
         if (ReadFile(handle, buffer.data() + done, static_cast<DWORD>(size - done), &count, nullptr) == 0) {
             return static_cast<int>(GetLastError());
         }
-        if (count == 0) {  // the file shrank while it was read
-            buffer.resize(done);
-            break;
+        if (count == 0) {
+            return FileShrank;
         }
         done += count;
     }
@@ -63,10 +62,13 @@ int MapFile(const std::string& path, MappedFile& file, std::vector<std::uint8_t>
     return error;
 }
 
-void UnmapFile(MappedFile& file)
+// Windows refuses to cut a file while a view of it is mapped (ERROR_USER_MAPPED_FILE), so a
+// mapped file cannot shrink under the scan.
+int UnmapFile(MappedFile& file)
 {
     if (file.view != nullptr) {
         UnmapViewOfFile(file.view);
     }
     file = {nullptr, 0, nullptr};
+    return 0;
 }

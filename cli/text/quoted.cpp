@@ -6,13 +6,9 @@ namespace {
 
 constexpr std::size_t LongestQuote = 64;
 
-}  // namespace
-
-std::string Quoted(std::string_view text)
+void AppendEscaped(std::string& quoted, std::string_view text)
 {
-    const bool cut = text.size() > LongestQuote;
-    std::string quoted = "\"";
-    for (char c : text.substr(0, LongestQuote)) {
+    for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte == '"' || byte == '\\') {
             quoted += '\\';
@@ -24,5 +20,20 @@ std::string Quoted(std::string_view text)
             quoted.append(hex, sizeof hex);
         }
     }
-    return quoted + (cut ? "...\"" : "\"");
+}
+
+}  // namespace
+
+std::string Quoted(std::string_view text)
+{
+    std::string quoted = "\"";
+    AppendEscaped(quoted, text.substr(0, LongestQuote));
+    return quoted + (text.size() > LongestQuote ? "...\"" : "\"");
+}
+
+std::string QuotedPath(std::string_view path)
+{
+    std::string quoted = "\"";
+    AppendEscaped(quoted, path);
+    return quoted + "\"";
 }

@@ -71,8 +71,9 @@ constexpr MachineName OtherMachines[] = {
     {0x0EBC, "for another machine (EFI byte code)"},
 };
 
-bool Fail(PeError& error, const char* reason, std::uint64_t offset)
+bool Fail(PeError& error, const char* reason, std::uint64_t offset, PeErrorKind kind = PeErrorKind::Malformed)
 {
+    error.kind = kind;
     error.reason = reason;
     error.offset = offset;
     return false;
@@ -149,17 +150,17 @@ bool ReadMachine(std::uint16_t machine, std::uint64_t offset, PeImage& image, Pe
     }
     for (const MachineName& other : OtherMachines) {
         if (other.machine == machine) {
-            return Fail(error, other.reason, offset);
+            return Fail(error, other.reason, offset, PeErrorKind::OtherMachine);
         }
     }
-    return Fail(error, "for another machine (not x86 or x64)", offset);
+    return Fail(error, "for another machine (not x86 or x64)", offset, PeErrorKind::OtherMachine);
 }
 
 bool ReadHeaders(const std::uint8_t* bytes, std::size_t size, PeImage& image, Headers& headers, PeError& error)
 {
     std::uint16_t dosSignature = 0;
     if (!ReadU16(bytes, size, 0, dosSignature) || dosSignature != DosSignature) {
-        return Fail(error, "not a PE image", 0);
+        return Fail(error, "not a PE image", 0, PeErrorKind::NotAnImage);
     }
     if (size < DosHeaderSize) {
         return Fail(error, "truncated DOS header", size);
@@ -171,7 +172,7 @@ bool ReadHeaders(const std::uint8_t* bytes, std::size_t size, PeImage& image, He
         return Fail(error, "PE header offset past the end of the file", NewHeaderOffsetField);
     }
     if (signature != PeSignature) {
-        return Fail(error, "not a PE image", newHeader);
+        return Fail(error, "not a PE image", newHeader, PeErrorKind::NotAnImage);
     }
     const std::uint64_t coff = std::uint64_t{newHeader} + 4;
     if (size - coff < CoffHeaderSize) {

@@ -55,8 +55,15 @@ struct PeImage {
     std::vector<std::uint32_t> relocations;  // RVAs of absolute fixups, sorted
 };
 
+enum class PeErrorKind {
+    NotAnImage,    // no MZ and PE signatures: some other kind of file
+    OtherMachine,  // a sound header for a machine the analysis does not read
+    Malformed,     // truncated, out of bounds or inconsistent
+};
+
 // Why an image was refused, and the file offset of the field that gave it away.
 struct PeError {
+    PeErrorKind kind;
     std::string reason;  // a few words: "not a PE image", "truncated section table", ...
     std::uint64_t offset;
 };

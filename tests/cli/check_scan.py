@@ -91,6 +91,113 @@ for line in one[1].splitlines():
     expect(keys <= record.keys(), f"keys missing in {line}")
 expect(len(one[1].splitlines()) > 20, f"the fixtures give only {len(one[1].splitlines())} lines")
 
+emulated = len(command) > 1  # a Windows build, under Wine
+
+
+def relocated_sections(data, gap):
+    """The image with its sections' data moved gap bytes further into the file, a hole before them."""
+    header = struct.unpack_from("<I", data, 0x3C)[0]
+    count, optional = struct.unpack_from("<H", data, header + 6)[0], struct.unpack_from("<H", data, header + 20)[0]
+    table = header + 24 + optional
+    starts = []
+    moved = bytearray(data)
+    for index in range(count):
+        field = table + 40 * index + 20
+        start = struct.unpack_from("<I", data, field)[0]
+        if start:
+            starts.append(start)
+            struct.pack_into("<I", moved, field, start + gap)
+    first = min(starts)
+    return bytes(moved[:first]), bytes(moved[first:])
+
+
+with tempfile.TemporaryDirectory() as folder:
+    work = Path(folder)
+    # A long path is named whole, so that messages about files of one folder differ.
+    deep = work / ("d" * 70)
+    deep.mkdir()
+    for name in ("a.sys", "b.sys"):
+        (deep / name).write_bytes(b"not an image")
+    status, _, errors = scan(str(deep / "a.sys"), str(deep / "b.sys"))
+    expect(status == 1 and f'{deep / "a.sys"}": not a PE image' in errors and f'{deep / "b.sys"}": not a PE image' in errors,
+           f"long paths are not named whole: {errors}")
+
+    # Standard input is no file to scan; IOCTL_CODE_JOBS is a whole number from 1 to 64.
+    status, output, errors = scan("-", str(driver))
+    expect(status == 2 and "scan reads files, not standard input" in errors and not output, f"scan -: {status} {errors}")
+    for jobs in ("-1", "0", "65", "9999", "abc", "1.5", " 2"):
+        status, output, errors = scan(str(driver), jobs=jobs)
+        expect(status == 2 and f'IOCTL_CODE_JOBS from 1 to 64, not "{jobs}"' in errors and not output,
+               f"IOCTL_CODE_JOBS={jobs!r}: status {status}: {errors}")
+    expect(scan(str(driver), jobs="64")[0] == 0 and scan(str(driver), jobs="")[0] == 0, "IOCTL_CODE_JOBS 64 or empty")
+
+    # A walk: what it passes over and what it finds nothing in, one line each, plurals right;
+    # a named link to a directory is walked, links inside are counted, not followed.
+    tree = work / "tree"
+    (tree / "empty").mkdir(parents=True)
+    shutil.copy(driver, tree / "driver.sys")
+    shutil.copy(fixtures / "decoy_program_no_sends.gcc-x64-O2.exe", tree / "quiet1.exe")
+    shutil.copy(fixtures / "decoy_program_no_sends.gcc-x86-O2.exe", tree / "quiet2.exe")
+    (tree / "notes.txt").write_bytes(b"text")
+    # Wine shows a Unix link as what it points to, and has no fifos.
+    if not emulated:
+        os.symlink(tree, tree / "loop")
+        os.symlink(work / "missing", tree / "broken")
+        os.mkfifo(tree / "fifo")
+        os.symlink(tree, work / "link")
+    walked = "tree" if emulated else "link"
+    status, output, errors = scan(walked, cwd=work)
+    expected = [f'ioctl-code: "{walked}": 2 images with no control codes found (--verbose names each)',
+                f'ioctl-code: "{walked}": 1 file skipped, not a PE image for x86 or x64']
+    if not emulated:
+        expected += ['ioctl-code: "link": 2 entries skipped, not regular files (pipes, devices, sockets and broken '
+                     'links are not read)',
+                     'ioctl-code: "link": 1 symbolic link to a directory not followed']
+    expect(status == 0 and errors.splitlines() == expected, f"the walk of a named link: {status}\n{errors}")
+    expect(output.count("use=handled") > 3 and all(f"\tfile={walked}" in line for line in output.splitlines()),
+           f"the named link is not walked: {output}")
+    for option in ("--verbose", "--json"):
+        status, _, errors = scan(option, "tree", cwd=work)
+        named = [line for line in errors.splitlines() if "no calls that send control codes" in line]
+        expect(len(named) == 2 and "--verbose names each" not in errors, f"{option} does not name each file: {errors}")
+    status, output, errors = scan("tree/empty", cwd=work)
+    expect((status, output, errors) == (0, "", 'ioctl-code: "tree/empty": holds no files\n'),
+           f"an empty folder: {status} {errors}")
+
+    # A note says a walk did not follow something: the codes found are written, status 4.
+    status, output, errors = scan(str(fixtures / "asm_table_outside_code.x64.sys"))
+    expect(status == 4 and output.count("use=handled") == 2 and "was not followed" in errors,
+           f"a result with a note: status {status}: {errors}")
+
+    # Large files cut while they are scanned: never a crash; each is refused or scanned whole.
+    # Windows refuses to cut a mapped file, and Wine dies of the fault itself, so natively only.
+    if not emulated:
+        head, tail = relocated_sections(image, 3 << 20)
+        cut_short = 0
+        for round_ in range(12):
+            paths = []
+            for index in range(48):
+                path = work / "big" / f"{index:02}.sys"
+                path.parent.mkdir(exist_ok=True)
+                with open(path, "wb") as big:
+                    big.write(head)
+                    big.seek(len(head) + (3 << 20))
+                    big.write(tail)
+                paths.append(path)
+            process = subprocess.Popen([*command, "scan", str(work / "big")], stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, env=dict(os.environ, IOCTL_CODE_JOBS="4"))
+            for path in paths[round_ % 4::1] + paths[:round_ % 4]:
+                os.truncate(path, len(head))
+            output, errors = process.communicate(timeout=120)
+            output, errors = output.decode(), errors.decode()
+            expect(process.returncode in (0, 1), f"a scan of files being cut ended with status {process.returncode}")
+            expect(output.endswith("\n") or not output, "a line written in part")
+            expect(all(line.endswith(".sys") and "use=handled" in line for line in output.splitlines()),
+                   f"lines cut or mixed: {output[-300:]}")
+            expect(all(line.startswith("ioctl-code: ") for line in errors.splitlines()), f"messages: {errors[-300:]}")
+            cut_short += errors.count("was cut short while it was scanned")
+        print(f"check_scan: {cut_short} files were cut under the scan's mapping, each refused whole")
+
 for failure in failures:
     print(f"check_scan: {failure}", file=sys.stderr)
 if failures:

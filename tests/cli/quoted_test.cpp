@@ -14,4 +14,12 @@ TEST(QuotedInput, EscapesEverythingATerminalCouldActOnAndCutsLongInput)
     EXPECT_EQ(Quoted(std::string(64, 'x')), "\"" + std::string(64, 'x') + "\"");
 }
 
+// Paths in one folder often differ only at their end, so a path is never cut.
+TEST(QuotedInput, PathsAreEscapedWholeWhateverTheirLength)
+{
+    const std::string folder = "/srv/drivers/" + std::string(80, 'd') + "/";
+    EXPECT_EQ(QuotedPath(folder + "a.sys"), "\"" + folder + "a.sys\"");
+    EXPECT_EQ(QuotedPath("C:\\x\t\x01\xC3\xBC.sys"), R"("C:\\x\x09\x01\xC3\xBC.sys")");
+}
+
 }  // namespace
