@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef _WIN32
@@ -471,6 +472,15 @@ std::vector<HostileCase> HostileCases()
     };
 }
 
+// What a refusal's words say, as a kind: the command line skips files by the kind alone.
+PeErrorKind KindOf(std::string_view reason)
+{
+    if (reason == "not a PE image") {
+        return PeErrorKind::NotAnImage;
+    }
+    return reason.substr(0, 19) == "for another machine" ? PeErrorKind::OtherMachine : PeErrorKind::Malformed;
+}
+
 TEST(LoadPeImage, RefusesHostileFieldsWithTheirReasonAndOffset)
 {
     for (const bool wide : {false, true}) {
@@ -481,6 +491,7 @@ TEST(LoadPeImage, RefusesHostileFieldsWithTheirReasonAndOffset)
             const Loaded loaded = Load(bytes);
             ASSERT_FALSE(loaded.ok);
             EXPECT_EQ(loaded.error.reason, c.reason);
+            EXPECT_EQ(loaded.error.kind, KindOf(c.reason));
             EXPECT_EQ(loaded.error.offset, c.offset(bytes));
         }
     }
