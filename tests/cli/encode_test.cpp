@@ -19,7 +19,7 @@ std::uint32_t Encoded(std::string_view device, std::string_view function, std::s
     const FieldTexts fields = {device, function, method, access};
     std::uint32_t code = 0;
     std::string error;
-    EXPECT_TRUE(EncodeIoctlCode(fields, code, error)) << error;
+    EXPECT_TRUE(EncodeIoctlCode(fields, NumberGrammar::CommandLine, code, error)) << error;
     return code;
 }
 
@@ -76,7 +76,7 @@ TEST(IoctlCode, RefusesAFieldSayingWhatItTakes)
         const FieldTexts fields = {c.fields[0], c.fields[1], c.fields[2], c.fields[3]};
         std::uint32_t code = 0;
         std::string error;
-        EXPECT_FALSE(EncodeIoctlCode(fields, code, error));
+        EXPECT_FALSE(EncodeIoctlCode(fields, NumberGrammar::CommandLine, code, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }
@@ -95,7 +95,7 @@ TEST(IoctlCode, EncodingThenDecodingGivesBackEveryField)
                 const FieldTexts fields = {texts[0], functionText, texts[2], texts[1]};
                 std::uint32_t code = 0;
                 std::string error;
-                ASSERT_TRUE(EncodeIoctlCode(fields, code, error)) << error;
+                ASSERT_TRUE(EncodeIoctlCode(fields, NumberGrammar::CommandLine, code, error)) << error;
                 const IoctlFields split = SplitIoctlValue(code);
                 ASSERT_EQ(split.DeviceType, device);
                 ASSERT_EQ(split.Function, function);
