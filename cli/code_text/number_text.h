@@ -39,7 +39,8 @@ constexpr NumberText SplitNumberText(std::string_view text, unsigned bareBase)
 // beyond 32 bits saturate, which every range refuses.
 bool ReadDigits(std::string_view digits, unsigned base, std::uint64_t& value);
 
-// Whether text is a C integer constant, and if not, the reason a reader of C may miss.
+// Whether text is a C integer constant; NotOctal for decimal digits after a leading 0, which
+// C reads as octal and a person may have meant as decimal.
 enum class CNumber { Number, NotANumber, NotOctal };
 
 // text as the compiler reads it: 0x or 0X and hexadecimal digits, 0 and octal digits, or

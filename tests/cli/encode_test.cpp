@@ -251,7 +251,7 @@ TEST(Encode, TakesTheMacroAsTheHeaderHasIt)
          "",
          2,
          "encode cannot read \"(DISK, 1, 0, 0)\" after \"#define CTL_CODE\""},
-        {__LINE__, {"#define IOCTL_X 0x70004"}, "", 2, "encode cannot read \"0x70004\" after \"#define IOCTL_X\""},
+        {__LINE__, {"#define IOCTL_X 0x70004"}, "", 2, R"(encode cannot read "0x70004" after "#define IOCTL_X")"},
         {__LINE__, {"CTL_CODE(DISK, 1, 0, 0) /* get"}, "", 2, "encode cannot read \"/* get\": no */ ends the comment"},
         {__LINE__, {"/* CTL_CODE(DISK, 1, 0, 0)"}, "", 2, "encode cannot read \"/* CTL_CODE(DISK, 1, 0, 0)\": no */"},
         {__LINE__,
@@ -260,7 +260,7 @@ TEST(Encode, TakesTheMacroAsTheHeaderHasIt)
          2,
          "encode takes four fields: DEVICE FUNCTION METHOD ACCESS, and the CTL_CODE(...) given has 5"},
         {__LINE__, {"CTL_CODE(DISK, 0x0001 0x0002, 0, 0)"}, "", 1, "function \"0x0001 0x0002\" is not a number"},
-        {__LINE__, {"CTL_CODE(DISK, \\ 1, 0, 0)"}, "", 1, "function \"\\\\ 1\" is not a number"},
+        {__LINE__, {"CTL_CODE(DISK, \\ 1, 0, 0)"}, "", 1, R"(function "\\ 1" is not a number)"},
     };
     ExpectEncodeRuns(cases);
 }
