@@ -1,6 +1,7 @@
 // How a number is written, for codes and for fields alike: hexadecimal as 0x... or ...h,
 // decimal as 0n... (as WinDbg writes it), otherwise in the base the caller gives bare digits
-// (hexadecimal for a code, decimal for a field).
+// (hexadecimal for a code, decimal for a field). A field inside a pasted CTL_CODE(...) is
+// C's integer constant instead.
 #pragma once
 
 #include "text/ascii.h"
@@ -37,3 +38,11 @@ constexpr NumberText SplitNumberText(std::string_view text, unsigned bareBase)
 // The value of digits in base, or false if one is no digit of it or there are none. Values
 // beyond 32 bits saturate, which every range refuses.
 bool ReadDigits(std::string_view digits, unsigned base, std::uint64_t& value);
+
+// Whether text is a C integer constant; NotOctal for decimal digits after a leading 0, which
+// C reads as octal and a person may have meant as decimal.
+enum class CNumber { Number, NotANumber, NotOctal };
+
+// text as the compiler reads it: 0x or 0X and hexadecimal digits, 0 and octal digits, or
+// decimal digits, then C's suffixes (u, l, ll, ul, llu, lu, ull, in any case, ll not lL).
+CNumber ReadCNumber(std::string_view text, std::uint64_t& value);

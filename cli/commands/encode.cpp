@@ -1,5 +1,6 @@
 #include "commands/context.h"
 
+#include "fields/ctl_code_text.h"
 #include "fields/field_values.h"
 #include "output/decode_lines.h"
 
@@ -9,12 +10,17 @@
 // several a shell splits it into.
 void RunEncode(Context& context, const Words& words)
 {
-    FieldTexts fields = {};
     std::string pasted;
     for (std::string_view word : words) {
         pasted += std::string(word) + " ";
     }
-    if (!SplitCtlCodeText(pasted, fields)) {
+    std::string read;
+    FieldTexts fields = {};
+    const PastedText form = SplitCtlCodeText(pasted, read, fields, context.usageProblem);
+    if (form == PastedText::NotUnderstood) {
+        return;
+    }
+    if (form == PastedText::NoMacro) {
         if (words.size() != FieldCount) {
             context.usageProblem = "takes four fields: DEVICE FUNCTION METHOD ACCESS, or CTL_CODE(DEVICE, FUNCTION, "
                                    "METHOD, ACCESS)";
@@ -24,9 +30,10 @@ void RunEncode(Context& context, const Words& words)
             fields[i] = words[i];
         }
     }
+    const NumberGrammar grammar = form == PastedText::Fields ? NumberGrammar::C : NumberGrammar::CommandLine;
     std::uint32_t code = 0;
     std::string error;
-    if (!EncodeIoctlCode(fields, code, error)) {
+    if (!EncodeIoctlCode(fields, grammar, code, error)) {
         Refuse(context, error);
     } else if (HasOption(context, JsonOption)) {
         WriteDecodeLine(context, code);

@@ -40,10 +40,13 @@ bool Refuse(Field field, std::string_view text, const std::string& why, std::str
     return false;
 }
 
-bool ReadNumber(std::string_view text, std::uint64_t& value)
+CNumber ReadNumber(std::string_view text, NumberGrammar grammar, std::uint64_t& value)
 {
+    if (grammar == NumberGrammar::C) {
+        return ReadCNumber(text, value);
+    }
     const NumberText number = SplitNumberText(text, 10);
-    return ReadDigits(number.digits, number.base, value);
+    return ReadDigits(number.digits, number.base, value) ? CNumber::Number : CNumber::NotANumber;
 }
 
 // A name the headers give a value of the field, in any case.
@@ -128,14 +131,21 @@ bool FindName(Field field, std::string_view text, std::uint32_t& value)
     return false;
 }
 
-bool ParseNumberField(Field field, std::string_view text, std::uint32_t& value, std::string& error)
+bool ParseNumberField(Field field, std::string_view text, NumberGrammar grammar, std::uint32_t& value,
+                      std::string& error)
 {
     std::uint64_t number = 0;
-    if (!text.empty() && text[0] == '-' && ReadNumber(text.substr(1), number) && number != 0) {
+    if (!text.empty() && text[0] == '-' && ReadNumber(text.substr(1), grammar, number) == CNumber::Number &&
+        number != 0) {
         return Refuse(field, text, "is negative; negative numbers are not accepted", error);
     }
-    if (!ReadNumber(text, number)) {
-        return Refuse(field, text, std::string("is not ") + RuleOf(field).takes, error);
+    const CNumber read = ReadNumber(text, grammar, number);
+    if (read == CNumber::NotOctal) {
+        return Refuse(field, text, "is not an octal number, as C reads one that begins with 0", error);
+    }
+    if (read != CNumber::Number) {
+        const char* const writer = grammar == NumberGrammar::C ? " as C writes it" : "";
+        return Refuse(field, text, std::string("is not ") + RuleOf(field).takes + writer, error);
     }
     if (number > RuleOf(field).maximum) {
         return Refuse(field, text, "is out of range", error);
@@ -146,7 +156,7 @@ bool ParseNumberField(Field field, std::string_view text, std::uint32_t& value, 
 
 // A name of another field in this one's place is refused saying whose it is, since the
 // order of METHOD and ACCESS is easily swapped.
-bool ParseField(Field field, std::string_view text, std::uint32_t& value, std::string& error)
+bool ParseField(Field field, std::string_view text, NumberGrammar grammar, std::uint32_t& value, std::string& error)
 {
     if (FindName(field, text, value)) {
         return true;
@@ -159,51 +169,19 @@ bool ParseField(Field field, std::string_view text, std::uint32_t& value, std::s
             return false;
         }
     }
-    return ParseNumberField(field, text, value, error);
-}
-
-std::string_view WithoutParentheses(std::string_view text)
-{
-    text = TrimmedBlanks(text);
-    while (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
-        text = TrimmedBlanks(text.substr(1, text.size() - 2));
-    }
-    return text;
+    return ParseNumberField(field, text, grammar, value, error);
 }
 
 }  // namespace
 
-bool EncodeIoctlCode(const FieldTexts& fields, std::uint32_t& code, std::string& error)
+bool EncodeIoctlCode(const FieldTexts& fields, NumberGrammar grammar, std::uint32_t& code, std::string& error)
 {
     std::uint32_t values[FieldCount] = {};
     for (std::size_t i = 0; i < FieldCount; ++i) {
-        if (!ParseField(static_cast<Field>(i), TrimmedBlanks(fields[i]), values[i], error)) {
+        if (!ParseField(static_cast<Field>(i), TrimmedBlanks(fields[i]), grammar, values[i], error)) {
             return false;
         }
     }
     code = values[0] << DeviceTypeShift | values[3] << AccessShift | values[1] << FunctionShift | values[2];
-    return true;
-}
-
-bool SplitCtlCodeText(std::string_view text, FieldTexts& fields)
-{
-    constexpr std::string_view Macro = "CTL_CODE";
-    text = TrimmedBlanks(text);
-    if (!StartsWithInAnyCase(text, Macro)) {
-        return false;
-    }
-    text = TrimmedBlanks(text.substr(Macro.size()));
-    if (text.size() < 2 || text.front() != '(' || text.back() != ')') {
-        return false;
-    }
-    text = text.substr(1, text.size() - 2);
-    for (std::size_t i = 0; i < FieldCount; ++i) {
-        const std::size_t comma = text.find(',');
-        if ((comma == std::string_view::npos) != (i == FieldCount - 1)) {
-            return false;
-        }
-        fields[i] = WithoutParentheses(text.substr(0, comma));
-        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
-    }
     return true;
 }

@@ -9,9 +9,9 @@
 constexpr std::size_t FieldCount = 4;
 using FieldTexts = std::string_view[FieldCount];
 
-// On a refusal, false and a message naming the field and what it takes.
-bool EncodeIoctlCode(const FieldTexts& fields, std::uint32_t& code, std::string& error);
+// How the fields write numbers: as the command line does (see number_text.h), or as C does
+// inside a CTL_CODE(...) pasted from a header.
+enum class NumberGrammar { CommandLine, C };
 
-// The four fields of a pasted CTL_CODE(DEVICE, FUNCTION, METHOD, ACCESS), blanks and a pair
-// of parentheses around each allowed; false if text is not of that form.
-bool SplitCtlCodeText(std::string_view text, FieldTexts& fields);
+// On a refusal, false and a message naming the field and what it takes.
+bool EncodeIoctlCode(const FieldTexts& fields, NumberGrammar grammar, std::uint32_t& code, std::string& error);

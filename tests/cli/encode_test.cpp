@@ -19,7 +19,7 @@ std::uint32_t Encoded(std::string_view device, std::string_view function, std::s
     const FieldTexts fields = {device, function, method, access};
     std::uint32_t code = 0;
     std::string error;
-    EXPECT_TRUE(EncodeIoctlCode(fields, code, error)) << error;
+    EXPECT_TRUE(EncodeIoctlCode(fields, NumberGrammar::CommandLine, code, error)) << error;
     return code;
 }
 
@@ -76,7 +76,7 @@ TEST(IoctlCode, RefusesAFieldSayingWhatItTakes)
         const FieldTexts fields = {c.fields[0], c.fields[1], c.fields[2], c.fields[3]};
         std::uint32_t code = 0;
         std::string error;
-        EXPECT_FALSE(EncodeIoctlCode(fields, code, error));
+        EXPECT_FALSE(EncodeIoctlCode(fields, NumberGrammar::CommandLine, code, error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }
@@ -95,7 +95,7 @@ TEST(IoctlCode, EncodingThenDecodingGivesBackEveryField)
                 const FieldTexts fields = {texts[0], functionText, texts[2], texts[1]};
                 std::uint32_t code = 0;
                 std::string error;
-                ASSERT_TRUE(EncodeIoctlCode(fields, code, error)) << error;
+                ASSERT_TRUE(EncodeIoctlCode(fields, NumberGrammar::CommandLine, code, error)) << error;
                 const IoctlFields split = SplitIoctlValue(code);
                 ASSERT_EQ(split.DeviceType, device);
                 ASSERT_EQ(split.Function, function);
@@ -119,6 +119,28 @@ TEST(IoctlCode, EncodesEveryNamedDeviceTypeByItsName)
     }
 }
 
+// encode run on words: what it prints, its status, and a part of its message.
+struct EncodeRun {
+    int line;
+    std::vector<const char*> words;
+    std::string output;
+    int status;
+    std::string message;
+};
+
+template <std::size_t Count> void ExpectEncodeRuns(const EncodeRun (&cases)[Count])
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case at line " << c.line);
+        std::vector<const char*> arguments = {"encode"};
+        arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+        const CommandRun run = RunWith(arguments);
+        EXPECT_EQ(run.status, c.status) << run.errors;
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    }
+}
+
 TEST(RunIoctlCode, EncodePrintsTheCodeOrItsJsonLine)
 {
     EXPECT_EQ(RunWith({"encode", "MASS_STORAGE", "0x500", "METHOD_BUFFERED", "FILE_ANY_ACCESS"}).output,
@@ -130,13 +152,7 @@ TEST(RunIoctlCode, EncodePrintsTheCodeOrItsJsonLine)
 // arrive; a name in another field's place says whose it is.
 TEST(Encode, TakesTheFieldsInTheMacrosOrderOrTheMacroPasted)
 {
-    const struct {
-        int line;
-        std::vector<const char*> words;
-        std::string output;
-        int status;
-        std::string message;
-    } cases[] = {
+    const EncodeRun cases[] = {
         {__LINE__, {"0x22", "0x800", "2", "1"}, "0x00226002\n", 0, ""},
         {__LINE__, {"CTL_CODE(FILE_DEVICE_UNKNOWN, 0x800, METHOD_BUFFERED, FILE_ANY_ACCESS)"}, "0x00222000\n", 0, ""},
         {__LINE__,
@@ -173,15 +189,124 @@ TEST(Encode, TakesTheFieldsInTheMacrosOrderOrTheMacroPasted)
         {__LINE__, {"mountmgrcontroltype", "2", "method_direct_from_hardware", "0"}, "0x006D000A\n", 0, ""},
         {__LINE__, {"FILE_DEVICE_IS_MOUNTED", "0", "0", "0"}, "", 1, "is not a device type name or a number"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "case at line " << c.line);
-        std::vector<const char*> arguments = {"encode"};
-        arguments.insert(arguments.end(), c.words.begin(), c.words.end());
-        const CommandRun run = RunWith(arguments);
-        EXPECT_EQ(run.status, c.status) << run.errors;
-        EXPECT_EQ(run.output, c.output);
-        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
-    }
+    ExpectEncodeRuns(cases);
+}
+
+// What a header holds around CTL_CODE: lines joined by a backslash, comments, blanks and
+// newlines between the fields, a #define before it and a ; after it, taken as the compiler
+// takes them; what is still not understood is named.
+TEST(Encode, TakesTheMacroAsTheHeaderHasIt)
+{
+    const EncodeRun cases[] = {
+        {__LINE__,
+         {"CTL_CODE(FILE_DEVICE_DISK, \\\n    0x0001, METHOD_BUFFERED, FILE_ANY_ACCESS)"},
+         "0x00070004\n",
+         0,
+         ""},
+        {__LINE__,
+         {"CTL_CODE(FILE_DEVICE_DISK, \\\r\n    0x0001, METHOD_BUFFERED, FILE_ANY_ACCESS)"},
+         "0x00070004\n",
+         0,
+         ""},
+        {__LINE__, {"CTL_CO\\\nDE(DISK, 0x\\\r\n28, 0, 0)"}, "0x000700A0\n", 0, ""},
+        {__LINE__, {"CTL_CODE(DISK, 1, 0, 0);"}, "0x00070004\n", 0, ""},
+        {__LINE__, {"CTL_CODE(DISK, 1, 0, 0) ;\r\n"}, "0x00070004\n", 0, ""},
+        {__LINE__,
+         {"#define IOCTL_STORAGE_QUERY_PROPERTY   CTL_CODE(IOCTL_STORAGE_BASE, 0x0500, METHOD_BUFFERED, "
+          "FILE_ANY_ACCESS)"},
+         "0x002D1400\n",
+         0,
+         ""},
+        {__LINE__, {" # \tdefine\tIOCTL_X\tCTL_CODE(DISK, 1, 0, 0);"}, "0x00070004\n", 0, ""},
+        {__LINE__, {"#define", "IOCTL_X", "CTL_CODE(DISK,", "1,", "0,", "0);"}, "0x00070004\n", 0, ""},
+        {__LINE__,
+         {"#define IOCTL_X \\\n    CTL_CODE( \\\n        FILE_DEVICE_DISK, \\\n        1, \\\n        "
+          "METHOD_BUFFERED, \\\n        FILE_ANY_ACCESS)"},
+         "0x00070004\n",
+         0,
+         ""},
+        {__LINE__, {"CTL_CODE(\n\tDISK,\n\t1,\n\tMETHOD_BUFFERED,\n\tFILE_ANY_ACCESS\n)"}, "0x00070004\n", 0, ""},
+        {__LINE__, {"CTL_CODE(DISK, /* function */ 1, 0, 0) // geometry"}, "0x00070004\n", 0, ""},
+        {__LINE__,
+         {"/* get\n the geometry */ #define IOCTL_X CTL_CODE(DISK, // disk\n 1, 0, 0)"},
+         "0x00070004\n",
+         0,
+         ""},
+        {__LINE__, {"CTL_CODE(DISK, 1, 0, 0) // a comment that a backslash \\\n goes on with"}, "0x00070004\n", 0, ""},
+        {__LINE__, {"CTL_CODE(DISK, 1, 0, 0)/**/;/**/"}, "0x00070004\n", 0, ""},
+        {__LINE__, {"CTL_CODE(DISK, (1), 0, (FILE_READ_ACCESS | FILE_WRITE_ACCESS))"}, "0x0007C004\n", 0, ""},
+        {__LINE__, {"CTL_CODE(DISK, 1, 0, 0) x"}, "", 2, "encode cannot read \"x\" after CTL_CODE(...)"},
+        {__LINE__, {"CTL_CODE(DISK, 1, 0, 0);;"}, "", 2, "encode cannot read \";\" after CTL_CODE(...)"},
+        {__LINE__,
+         {"#define A CTL_CODE(DISK, 1, 0, 0)\n#define B CTL_CODE(DISK, 2, 0, 0)"},
+         "",
+         2,
+         "encode cannot read \"#define B CTL_CODE(DISK, 2, 0, 0)\" after CTL_CODE(...)"},
+        {__LINE__, {"CTL_CODE(DISK, 1, 0, 0"}, "", 2, "encode cannot read \"CTL_CODE(DISK, 1, 0, 0\": no ) closes"},
+        {__LINE__, {"CTL_CODE", "DISK", "1", "0", "0"}, "", 2, "encode cannot read \"DISK 1 0 0\" after CTL_CODE"},
+        {__LINE__, {"#if 1 CTL_CODE(DISK, 1, 0, 0)"}, "", 2, "encode cannot read \"#if 1 CTL_CODE(DISK, 1, 0, 0)\""},
+        {__LINE__, {"#DEFINE X CTL_CODE(DISK, 1, 0, 0)"}, "", 2, "encode cannot read \"#DEFINE X"},
+        {__LINE__,
+         {"#define CTL_CODE(DISK, 1, 0, 0)"},
+         "",
+         2,
+         "encode cannot read \"(DISK, 1, 0, 0)\" after \"#define CTL_CODE\""},
+        {__LINE__, {"#define IOCTL_X 0x70004"}, "", 2, R"(encode cannot read "0x70004" after "#define IOCTL_X")"},
+        {__LINE__, {"CTL_CODE(DISK, 1, 0, 0) /* get"}, "", 2, "encode cannot read \"/* get\": no */ ends the comment"},
+        {__LINE__, {"/* CTL_CODE(DISK, 1, 0, 0)"}, "", 2, "encode cannot read \"/* CTL_CODE(DISK, 1, 0, 0)\": no */"},
+        {__LINE__,
+         {"CTL_CODE(DISK, 1, 0, 0, 0)"},
+         "",
+         2,
+         "encode takes four fields: DEVICE FUNCTION METHOD ACCESS, and the CTL_CODE(...) given has 5"},
+        {__LINE__, {"CTL_CODE(DISK, 0x0001 0x0002, 0, 0)"}, "", 1, "function \"0x0001 0x0002\" is not a number"},
+        {__LINE__, {"CTL_CODE(DISK, \\ 1, 0, 0)"}, "", 1, R"(function "\\ 1" is not a number)"},
+    };
+    ExpectEncodeRuns(cases);
+}
+
+// Inside CTL_CODE(...) a number is a C constant, read as the compiler reads it; the four
+// fields as words keep the command line's numbers.
+TEST(Encode, ReadsNumbersInsideTheMacroAsCDoes)
+{
+    const EncodeRun cases[] = {
+        {__LINE__, {"CTL_CODE(DISK, 010, 0, 0)"}, "0x00070020\n", 0, ""},
+        {__LINE__, {"CTL_CODE(DISK, 10, 0, 0)"}, "0x00070028\n", 0, ""},
+        {__LINE__, {"CTL_CODE(DISK, 0x10, 0, 0)"}, "0x00070040\n", 0, ""},
+        {__LINE__, {"CTL_CODE(DISK, 0X1f, 0, 0)"}, "0x0007007C\n", 0, ""},
+        {__LINE__, {"CTL_CODE(0x22, 04000, 2, 1)"}, "0x00226002\n", 0, ""},
+        {__LINE__, {"CTL_CODE(0177777, 07777, 03, 03)"}, "0xFFFFFFFF\n", 0, ""},
+        {__LINE__, {"CTL_CODE(7UL, 0x28u, 0L, 0ull)"}, "0x000700A0\n", 0, ""},
+        {__LINE__, {"CTL_CODE(7lu, 0x28LLU, 0Ul, 0uLL)"}, "0x000700A0\n", 0, ""},
+        {__LINE__, {"CTL_CODE(7, 050U, 0, 0)"}, "0x000700A0\n", 0, ""},
+        {__LINE__,
+         {"CTL_CODE(DISK, 08, 0, 0)"},
+         "",
+         1,
+         "function \"08\" is not an octal number, as C reads one that begins with 0 (0 to 0xFFF)"},
+        {__LINE__, {"CTL_CODE(DISK, 0129u, 0, 0)"}, "", 1, "function \"0129u\" is not an octal number"},
+        {__LINE__, {"CTL_CODE(09, 0, 0, 0)"}, "", 1, "device type \"09\" is not an octal number"},
+        {__LINE__,
+         {"CTL_CODE(DISK, 28h, 0, 0)"},
+         "",
+         1,
+         "function \"28h\" is not a number as C writes it (0 to 0xFFF)"},
+        {__LINE__, {"CTL_CODE(DISK, 0n40, 0, 0)"}, "", 1, "function \"0n40\" is not a number as C writes it"},
+        {__LINE__, {"CTL_CODE(DISK, 10lL, 0, 0)"}, "", 1, "function \"10lL\" is not a number as C writes it"},
+        {__LINE__, {"CTL_CODE(DISK, 10uu, 0, 0)"}, "", 1, "function \"10uu\" is not a number as C writes it"},
+        {__LINE__, {"CTL_CODE(DISK, 10lul, 0, 0)"}, "", 1, "function \"10lul\" is not a number as C writes it"},
+        {__LINE__, {"CTL_CODE(DISK, 0x, 0, 0)"}, "", 1, "function \"0x\" is not a number as C writes it"},
+        {__LINE__, {"CTL_CODE(DISK, u, 0, 0)"}, "", 1, "function \"u\" is not a number as C writes it"},
+        {__LINE__, {"CTL_CODE(DISK, 0, 0, 04)"}, "", 1, "access \"04\" is out of range (0 to 0x3)"},
+        {__LINE__, {"CTL_CODE(DISK, -010, 0, 0)"}, "", 1, "function \"-010\" is negative"},
+        {__LINE__, {"CTL_CODE(DISK, 0, 4U, 0)"}, "", 1, "method \"4U\" is out of range (0 to 0x3)"},
+        {__LINE__, {"DISK", "010", "0", "0"}, "0x00070028\n", 0, ""},
+        {__LINE__, {"DISK", "08", "0", "0"}, "0x00070020\n", 0, ""},
+        {__LINE__, {"DISK", "28h", "0", "0"}, "0x000700A0\n", 0, ""},
+        {__LINE__, {"DISK", "0n40", "0", "0"}, "0x000700A0\n", 0, ""},
+        {__LINE__, {"DISK", "10u", "0", "0"}, "", 1, "function \"10u\" is not a number (0 to 0xFFF)"},
+    };
+    ExpectEncodeRuns(cases);
 }
 
 }  // namespace
