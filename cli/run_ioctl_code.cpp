@@ -43,8 +43,8 @@ std::string Help()
     for (std::size_t i = 0; i < OptionRowCount; ++i) {
         // A word too long for the column has its help on the next line.
         const std::string word(OptionRows[i].word);
-        const std::string gap = word.size() < HelpIndent ? std::string(HelpIndent - word.size(), ' ')
-                                                         : "\n" + std::string(HelpIndent, ' ');
+        const std::string gap =
+            word.size() < HelpIndent ? std::string(HelpIndent - word.size(), ' ') : "\n" + std::string(HelpIndent, ' ');
         help += word + gap + std::string(OptionRows[i].help);
     }
     return help + std::string(ExitStatuses);

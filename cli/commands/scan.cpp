@@ -69,8 +69,8 @@ FileReport ScanImageFile(const FileJob& job, const ScanSettings& settings, const
     }
     const ScanResult result = ScanImage(image);
     for (const ScanFinding& finding : result.findings) {
-        report.lines += settings.json ? ScanJsonLine(finding, job.path)
-                                      : ScanTextLine(finding, settings.nameFiles ? job.path : "");
+        report.lines +=
+            settings.json ? ScanJsonLine(finding, job.path) : ScanTextLine(finding, settings.nameFiles ? job.path : "");
     }
     for (const std::string& note : result.notes) {
         report.messages.push_back(QuotedPath(job.path) + ": " + note);
@@ -202,9 +202,9 @@ void WriteWalkSummary(Writer& writer, const std::string& directory, bool everyFi
                                   " with no control codes found (--verbose names each)");
     }
     if (counts.skipped > 0) {
-        WriteMessage(streams, where +
-                                  Counted(counts.skipped, "file skipped, not a PE image", "files skipped, not PE images") +
-                                  " for x86 or x64");
+        WriteMessage(streams,
+                     where + Counted(counts.skipped, "file skipped, not a PE image", "files skipped, not PE images") +
+                         " for x86 or x64");
     }
     if (counts.notRegular > 0) {
         WriteMessage(streams, where +
@@ -213,8 +213,9 @@ void WriteWalkSummary(Writer& writer, const std::string& directory, bool everyFi
                                   " (pipes, devices, sockets and broken links are not read)");
     }
     if (counts.linksToDirectories > 0) {
-        WriteMessage(streams, where + Counted(counts.linksToDirectories, "symbolic link to a directory",
-                                              "symbolic links to directories") +
+        WriteMessage(streams, where +
+                                  Counted(counts.linksToDirectories, "symbolic link to a directory",
+                                          "symbolic links to directories") +
                                   " not followed");
     }
 }

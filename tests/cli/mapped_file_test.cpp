@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 // Windows refuses to cut a file while a view of it is mapped.
 TEST(MappedFile, AFileCutWhileItIsMappedIsToldAndItsLostPagesReadAsZeros)
 {
-    const fs::path path = fs::temp_directory_path() /
-                          ("quelvant-mapped-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const fs::path path =
+        fs::temp_directory_path() /
+        ("quelvant-mapped-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     const std::size_t size = LargestReadFile + (1U << 20U);
     {
         std::ofstream out(path, std::ios::binary);
