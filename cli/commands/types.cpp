@@ -3,6 +3,7 @@
 #include "fields/device_types.h"
 #include "known_codes/field_aliases.h"
 #include "output/hex_text.h"
+#include "output/json_text.h"
 #include "text/name_pattern.h"
 #include "text/quoted.h"
 
@@ -75,12 +76,11 @@ std::string JsonLine(std::uint32_t type, std::string_view name, TypeNames aliase
     std::string names;
     std::string headers;
     for (const FieldAlias* alias = aliases.first; alias != aliases.last; ++alias) {
-        names += std::string(alias == aliases.first ? "\"" : ",\"") + alias->name + "\"";
-        headers += std::string(alias == aliases.first ? "\"" : ",\"") + alias->header + "\"";
+        names += (alias == aliases.first ? "" : ",") + JsonString(alias->name);
+        headers += (alias == aliases.first ? "" : ",") + JsonString(alias->header);
     }
     return R"({"device_type":)" + std::to_string(type) + R"(,"device_name":)" +
-           (name.empty() ? "null" : "\"" + std::string(name) + "\"") + R"(,"names":[)" + names + R"(],"headers":[)" +
-           headers + "]}\n";
+           (name.empty() ? "null" : JsonString(name)) + R"(,"names":[)" + names + R"(],"headers":[)" + headers + "]}\n";
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ struct Pieces {
     DevicePieces usbScan;
     Piece access[4];
     Piece method[4];
+    Piece accessColumn[4];  // the name and the number, as the text line shows them
+    Piece methodColumn[4];
     Piece accessAndMethod[4][4];  // the text line's columns from access to "common="
 };
 
@@ -49,6 +51,18 @@ constexpr DevicePieces DevicePiecesOf(std::uint16_t deviceType)
     return device;
 }
 
+// A field's name and its number, as the text line shows access and method.
+constexpr Piece ColumnOf(std::string_view name, std::uint32_t value)
+{
+    Piece column{};
+    const char digit[] = {static_cast<char>('0' + value), 0};
+    Append(column, name);
+    Append(column, " (");
+    Append(column, digit);
+    Append(column, ")");
+    return column;
+}
+
 constexpr Pieces LinePieces = [] {
     Pieces pieces{};
     for (std::uint16_t type = 0; type <= LastNamedDeviceType; ++type) {
@@ -58,20 +72,16 @@ constexpr Pieces LinePieces = [] {
     for (std::uint32_t i = 0; i < 4; ++i) {
         Append(pieces.access[i], AccessName(i));
         Append(pieces.method[i], MethodName(i));
+        pieces.accessColumn[i] = ColumnOf(AccessName(i), i);
+        pieces.methodColumn[i] = ColumnOf(MethodName(i), i);
     }
     for (std::uint32_t access = 0; access < 4; ++access) {
         for (std::uint32_t method = 0; method < 4; ++method) {
             Piece& piece = pieces.accessAndMethod[access][method];
-            const char accessDigit[] = {static_cast<char>('0' + access), 0};
-            const char methodDigit[] = {static_cast<char>('0' + method), 0};
-            Append(piece, AccessName(access));
-            Append(piece, " (");
-            Append(piece, accessDigit);
-            Append(piece, ")\t");
-            Append(piece, MethodName(method));
-            Append(piece, " (");
-            Append(piece, methodDigit);
-            Append(piece, ")\tcommon=");
+            Append(piece, TextOf(pieces.accessColumn[access]));
+            Append(piece, "\t");
+            Append(piece, TextOf(pieces.methodColumn[method]));
+            Append(piece, "\tcommon=");
         }
     }
     return pieces;
@@ -143,24 +153,99 @@ char* AppendHeaders(char* out, KnownNames names)
     return out;
 }
 
+// The bits of each field, and whether a mask fixes all of them.
+constexpr std::uint32_t DeviceBits = DeviceTypeMask << DeviceTypeShift;
+constexpr std::uint32_t FunctionBits = FunctionMask << FunctionShift;
+constexpr std::uint32_t AccessBits = AccessMask << AccessShift;
+constexpr std::uint32_t MethodBits = MethodMask;
+constexpr std::uint32_t CommonBit = 1U << CommonBitIndex;
+constexpr std::uint32_t CustomBit = 1U << CustomBitIndex;
+
+bool Fixed(std::uint32_t mask, std::uint32_t bits)
+{
+    return (mask & bits) == bits;
+}
+
+// Names belong to whole codes only.
+KnownNames NamesOf(std::uint32_t code, std::uint32_t mask)
+{
+    return mask == EveryBit ? FindKnownNames(code) : KnownNames{};
+}
+
+char* AppendNull(char* out)
+{
+    return AppendText(out, "null");
+}
+
+char* AppendQuotedPiece(char* out, const Piece& piece)
+{
+    *out++ = '"';
+    out = AppendPiece(out, piece);
+    *out++ = '"';
+    return out;
+}
+
+// A vendor bit: '1', '0' or '-' in text, true, false or null in JSON.
+char* AppendBit(char* out, std::uint32_t mask, std::uint32_t bit, bool set, bool json)
+{
+    if (!Fixed(mask, bit)) {
+        return json ? AppendNull(out) : AppendText(out, "-");
+    }
+    if (json) {
+        return set ? AppendText(out, "true") : AppendText(out, "false");
+    }
+    *out++ = set ? '1' : '0';
+    return out;
+}
+
 }  // namespace
 
 std::size_t FormatDecodeTextLine(std::uint32_t code, char* line)
 {
+    return FormatMaskedDecodeTextLine(code, EveryBit, line);
+}
+
+std::size_t FormatDecodeJsonLine(std::uint32_t code, char* line)
+{
+    return FormatMaskedDecodeJsonLine(code, EveryBit, line);
+}
+
+std::size_t FormatMaskedDecodeTextLine(std::uint32_t code, std::uint32_t mask, char* line)
+{
     const IoctlFields fields = SplitIoctlValue(code);
-    char* out = AppendCodeHex(line, code);
+    char* out = line;
+    if (mask == 0) {
+        *out++ = '-';
+    } else {
+        out = AppendCodeHex(out, code);
+        if (mask != EveryBit) {
+            *out++ = '/';
+            out = AppendCodeHex(out, mask);
+        }
+    }
     *out++ = '\t';
     const DevicePieces* device = Device(fields.DeviceType);
-    out = device != nullptr ? AppendPiece(out, device->column) : AppendFieldHex(out, fields.DeviceType);
+    if (!Fixed(mask, DeviceBits)) {
+        *out++ = '-';
+    } else {
+        out = device != nullptr ? AppendPiece(out, device->column) : AppendFieldHex(out, fields.DeviceType);
+    }
     *out++ = '\t';
-    out = AppendFieldHex(out, fields.Function);
+    out = Fixed(mask, FunctionBits) ? AppendFieldHex(out, fields.Function) : AppendText(out, "-");
     *out++ = '\t';
-    out = AppendPiece(out, LinePieces.accessAndMethod[fields.Access][fields.Method]);
-    *out++ = IsCommon(code) ? '1' : '0';
+    if (Fixed(mask, AccessBits | MethodBits)) {
+        out = AppendPiece(out, LinePieces.accessAndMethod[fields.Access][fields.Method]);
+    } else {
+        out = Fixed(mask, AccessBits) ? AppendPiece(out, LinePieces.accessColumn[fields.Access]) : AppendText(out, "-");
+        *out++ = '\t';
+        out = Fixed(mask, MethodBits) ? AppendPiece(out, LinePieces.methodColumn[fields.Method]) : AppendText(out, "-");
+        out = AppendText(out, "\tcommon=");
+    }
+    out = AppendBit(out, mask, CommonBit, IsCommon(code), false);
     out = AppendText(out, "\tcustom=");
-    *out++ = IsCustom(code) ? '1' : '0';
+    out = AppendBit(out, mask, CustomBit, IsCustom(code), false);
     out = AppendText(out, "\tnames=");
-    const KnownNames known = FindKnownNames(code);
+    const KnownNames known = NamesOf(code, mask);
     if (known.first == known.last) {
         *out++ = '-';
     }
@@ -169,44 +254,42 @@ std::size_t FormatDecodeTextLine(std::uint32_t code, char* line)
     return static_cast<std::size_t>(out - line);
 }
 
-std::size_t FormatDecodeJsonLine(std::uint32_t code, char* line)
+std::size_t FormatMaskedDecodeJsonLine(std::uint32_t code, std::uint32_t mask, char* line)
 {
     const IoctlFields fields = SplitIoctlValue(code);
-    char* out = AppendText(line, R"({"code":")");
-    out = AppendCodeHex(out, code);
-    out = AppendText(out, R"(","value":)");
-    out = AppendDecimal(out, code);
+    char* out = AppendText(line, R"({"code":)");
+    if (mask == 0) {
+        out = AppendText(out, R"(null,"value":null)");
+    } else {
+        *out++ = '"';
+        out = AppendCodeHex(out, code);
+        out = AppendText(out, R"(","value":)");
+        out = AppendDecimal(out, code);
+    }
+    const bool device = Fixed(mask, DeviceBits);
     out = AppendText(out, R"(,"device_type":)");
-    out = AppendDecimal(out, fields.DeviceType);
+    out = device ? AppendDecimal(out, fields.DeviceType) : AppendNull(out);
     out = AppendText(out, R"(,"device_name":)");
-    if (const DevicePieces* device = Device(fields.DeviceType)) {
-        *out++ = '"';
-        out = AppendPiece(out, device->name);
-        *out++ = '"';
-    } else {
-        out = AppendText(out, "null");
-    }
+    const DevicePieces* named = Device(fields.DeviceType);
+    out = device && named != nullptr ? AppendQuotedPiece(out, named->name) : AppendNull(out);
     out = AppendText(out, R"(,"function":)");
-    out = AppendDecimal(out, fields.Function);
+    out = Fixed(mask, FunctionBits) ? AppendDecimal(out, fields.Function) : AppendNull(out);
+    const bool access = Fixed(mask, AccessBits);
     out = AppendText(out, R"(,"access":)");
-    out = AppendDecimal(out, fields.Access);
-    out = AppendText(out, R"(,"access_name":")");
-    out = AppendPiece(out, LinePieces.access[fields.Access]);
-    out = AppendText(out, R"(","method":)");
-    out = AppendDecimal(out, fields.Method);
-    out = AppendText(out, R"(,"method_name":")");
-    out = AppendPiece(out, LinePieces.method[fields.Method]);
-    if (IsCommon(code)) {
-        out = AppendText(out, R"(","common":true)");
-    } else {
-        out = AppendText(out, R"(","common":false)");
-    }
-    if (IsCustom(code)) {
-        out = AppendText(out, R"(,"custom":true,"names":[)");
-    } else {
-        out = AppendText(out, R"(,"custom":false,"names":[)");
-    }
-    const KnownNames names = FindKnownNames(code);
+    out = access ? AppendDecimal(out, fields.Access) : AppendNull(out);
+    out = AppendText(out, R"(,"access_name":)");
+    out = access ? AppendQuotedPiece(out, LinePieces.access[fields.Access]) : AppendNull(out);
+    const bool method = Fixed(mask, MethodBits);
+    out = AppendText(out, R"(,"method":)");
+    out = method ? AppendDecimal(out, fields.Method) : AppendNull(out);
+    out = AppendText(out, R"(,"method_name":)");
+    out = method ? AppendQuotedPiece(out, LinePieces.method[fields.Method]) : AppendNull(out);
+    out = AppendText(out, R"(,"common":)");
+    out = AppendBit(out, mask, CommonBit, IsCommon(code), true);
+    out = AppendText(out, R"(,"custom":)");
+    out = AppendBit(out, mask, CustomBit, IsCustom(code), true);
+    out = AppendText(out, R"(,"names":[)");
+    const KnownNames names = NamesOf(code, mask);
     out = AppendNames(out, names, true);
     out = AppendText(out, R"(],"headers":[)");
     out = AppendHeaders(out, names);

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Runs ioctl-code (the command line given) and checks that every --json line parses and
-agrees with the text line for the same code, and that find's JSON lines parse too. Exits
+agrees with the text line for the same code, that find's JSON lines parse too, and that
+annotate's name its files in ASCII. Exits
 non-zero on the first disagreement."""
 import json
+import os
 import subprocess
 import sys
+import tempfile
+from pathlib import Path
 
 command = sys.argv[1:]
 codes = ["2D1400", "0x22E01A", "36C00Fh", "370000", "3C0000", "80002000", "80002004", "FFFFFFFF", "0", "0x654001",
@@ -49,4 +53,17 @@ found = subprocess.run(command + ["find", "--json", "*"], capture_output=True, c
 known = [json.loads(line) for line in found.splitlines()]
 if not known or any(not obj["names"] for obj in known) or [o["value"] for o in known] != sorted({o["value"] for o in known}):
     sys.exit("find --json '*' gives every known code once, in code order, each with its names")
+
+# annotate --json names each input in ASCII whatever its name holds; json.loads then os.fsencode
+# give the name's bytes back (a name that is no UTF-8 only where names are bytes, not on Windows).
+inputs = ["ünï.txt", "😀.txt"] + ([] if command[-1].endswith(".exe") else [os.fsdecode(b"a\xffb.txt")])
+with tempfile.TemporaryDirectory() as folder:
+    for name in inputs:
+        (Path(folder) / name).write_bytes(b"mov eax, 0x2D1400\n")
+    annotated = subprocess.run(command + ["annotate", "--json", *inputs], cwd=folder, capture_output=True, check=False)
+if annotated.returncode != 0 or not annotated.stdout.isascii():
+    sys.exit(f"annotate --json of names outside ASCII: {annotated.returncode} {annotated.stdout!r} {annotated.stderr!r}")
+files = [os.fsencode(json.loads(line)["file"]) for line in annotated.stdout.decode("ascii").splitlines()]
+if files != [os.fsencode(name) for name in inputs]:
+    sys.exit(f"annotate --json does not give the names back: {files}")
 print(f"{len(objects)} JSON lines parse and agree with the text lines; so do the {len(known)} of find --json '*'")

@@ -204,3 +204,74 @@ if failures:
     sys.exit(1)
 print(f"scan refused every hostile file with its reason, skipped what is no image, and wrote the same "
       f"{len(one[1].splitlines())} JSON lines with one thread and with seven")
+
+
+windows = command[-1].endswith(".exe")
+
+
+def scan_bytes(*arguments, cwd=None):
+    result = subprocess.run([*command, "scan", *arguments], capture_output=True, cwd=cwd, timeout=120, check=False)
+    return result.returncode, result.stdout, result.stderr.decode(errors="replace")
+
+
+def check_names_outside_ascii():
+    """scan --json writes every name in ASCII, as the man page says: json.loads then os.fsencode
+    give the name's bytes back, UTF-8 or not (not on Windows, whose names are UTF-16)."""
+    names = ["ünï.sys", "日本.sys", "😀.sys"]
+    if not windows:
+        names.append(os.fsdecode(b"a\xffb\xed\xa0\x80\xc0\xaf.sys"))
+    with tempfile.TemporaryDirectory() as folder:
+        for name in names:
+            shutil.copy(driver, Path(folder) / name)
+        status, output, errors = scan_bytes("--json", *names, cwd=folder)
+    expect(status == 0, f"names outside ASCII: status {status}: {errors}")
+    expect(output.isascii(), f"JSON lines with bytes outside ASCII: {output[:300]!r}")
+    files = {os.fsencode(json.loads(line)["file"]) for line in output.decode("ascii", "replace").splitlines()}
+    expect(files == {os.fsencode(name) for name in names}, f"names not given back: {files}")
+
+
+def check_unresolved_keys():
+    """An unresolved site's JSON line has the keys of a resolved one, null for what is unknown and
+    [] for the lists, so that jq '.names[]' reads every line."""
+    unresolved = [fixtures / "asm_unbounded_jump.x64.sys", fixtures / "program_runtime_code.gcc-x64-O2.exe"]
+    status, output, errors = scan("--json", *map(str, unresolved))
+    records = [json.loads(line) for line in output.splitlines()]
+    resolved = [r for r in records if r["use"] != "unresolved"]
+    expect(status == 0 and resolved and len(resolved) < len(records), f"no resolved and unresolved lines: {output}")
+    keys = list(resolved[0]) if resolved else []
+    decoded = keys[:keys.index("names")] if "names" in keys else []
+    for record in records:
+        expect(list(record) == keys, f"keys {list(record)}, not {keys}")
+        if record["use"] == "unresolved":
+            expect(all(record.get(key) is None for key in decoded) and record.get("names") == record.get("headers") == [],
+                   f"an unresolved line with values: {record}")
+
+
+def check_text_file_names():
+    """A text line shows a path as it was given, backslashes as they are; only a control
+    character, which would break the line or its columns, is escaped as \\xNN."""
+    with tempfile.TemporaryDirectory() as folder:
+        if windows:
+            (Path(folder) / "sub").mkdir()
+            shutil.copy(driver, Path(folder) / "sub" / "driver.sys")
+            shutil.copy(driver, Path(folder) / "other.sys")
+            given = {"sub\\driver.sys": "sub\\driver.sys", ".\\other.sys": ".\\other.sys"}
+        else:
+            given = {"back\\slash.sys": "back\\slash.sys", "tab\there\x7f.sys": "tab\\x09here\\x7F.sys"}
+            for name in given:
+                shutil.copy(driver, Path(folder) / name)
+        status, output, errors = scan_bytes(*given, cwd=folder)
+    lines = output.decode(errors="replace").splitlines()
+    for name, shown in given.items():
+        expect(status == 0 and any(line.endswith("\tfile=" + shown) for line in lines),
+               f"{name!r} is not shown as file={shown}: {status} {errors} {lines}")
+
+
+for check in (check_names_outside_ascii, check_unresolved_keys, check_text_file_names):
+    check()
+for failure in failures:
+    print(f"check_scan: {failure}", file=sys.stderr)
+if failures:
+    sys.exit(1)
+print("scan wrote names outside ASCII in ASCII JSON, the keys of a resolved line on an unresolved one, and "
+      "paths in text lines as given")
