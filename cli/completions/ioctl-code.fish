@@ -21,11 +21,17 @@ function __ioctl_code_position
     printf '%s\n' "$command" $fields
 end
 
-# The program typed, as --commands prints it: a line that begins with a dash is an option's,
-# with what it does; a command's has its options joined by commas ("-" for none) and its
-# synopsis.
-function __ioctl_code_listing
+# The program typed, if it is one: fish itself reports a command that is not, whatever its
+# standard error.
+function __ioctl_code_program
     set -l program (string replace -r '^~/' "$HOME/" -- (commandline -opc)[1])
+    command -q -- $program; and printf '%s\n' $program
+end
+
+# The program's --commands: a line that begins with a dash is an option's, with what it does;
+# a command's has its options joined by commas ("-" for none) and its synopsis.
+function __ioctl_code_listing
+    set -l program (__ioctl_code_program); or return
     $program --commands 2>/dev/null
 end
 
@@ -70,7 +76,7 @@ function __ioctl_code_encode_field
 end
 
 function __ioctl_code_device_names
-    set -l program (string replace -r '^~/' "$HOME/" -- (commandline -opc)[1])
+    set -l program (__ioctl_code_program); or return
     $program types 2>/dev/null | while read -l -d \t number name names rest
         string match -q 'names=*' -- $names; or continue
         for device in $name (string split , -- (string replace names= '' -- $names))

@@ -7,10 +7,11 @@ user pressing Tab does:
 - zsh: compinit, then the line typed with a Tab into an interactive zsh in a zpty, whose Tab
   runs the completion system through a widget; compadd prints every match it adds;
 - fish: `complete -C LINE`.
-The commands and options a shell must offer are the program's own, from its --commands; the
-device names come from a stand-in `ioctl-code` that the test writes, typed by its path while
-a decoy of the same name is first on PATH (fish loads a completion only for a command on
-PATH), so the script must run the program typed. The stand-in passes on the program's
+The commands and options a shell must offer are the program's own, from its --commands (a
+program typed that is not there gets nothing, without a message); the device names come from
+a stand-in `ioctl-code` that the test writes, typed by its path while a decoy of the same
+name is first on PATH (fish loads a completion only for a command on PATH), so the script
+must run the program typed. The stand-in passes on the program's
 --commands with a command and an option more, which a script with a list of its own misses.
 Usage: check_completion.py CMAKE BUILD-FOLDER PROGRAM"""
 import os
@@ -150,6 +151,7 @@ def ProgramCompletions(program):
 
 def LinesToComplete(stand_in, program, commands, alone):
     """Each line as typed up to the cursor, and the candidates the shell must offer there."""
+    missing = stand_in.parent.parent / "missing" / "ioctl-code"
     return [
         (f"{stand_in} ", set(commands) | {ExtraCommand}),
         (f"{stand_in} enc", {"encode"}),
@@ -167,6 +169,8 @@ def LinesToComplete(stand_in, program, commands, alone):
         (f"{program} ", set(commands)),
         (f"{program} ex", {"explain"}),
         (f"{program} -", alone),
+        (f"{missing} ", set()),
+        (f"{missing} encode ", set()),
     ] + [(f"{program} {command} --", options | {"--help"}) for command, options in sorted(commands.items())]
 
 
