@@ -30,7 +30,7 @@ std::string Usage()
         usage += std::string(i == 0 ? "Usage: " : "       ") + "ioctl-code " + std::string(Commands[i].name) + " " +
                  std::string(Commands[i].synopsis) + "\n";
     }
-    return usage + "       ioctl-code -h | --help | --version\n";
+    return usage + "       ioctl-code -h | --help | --version | --commands\n";
 }
 
 std::string Help()
@@ -48,6 +48,48 @@ std::string Help()
         help += word + gap + std::string(OptionRows[i].help);
     }
     return help + std::string(ExitStatuses);
+}
+
+// A paragraph of the table on one line: its lines joined by a blank, without their indent.
+std::string OneLine(std::string_view paragraph)
+{
+    std::string line;
+    bool lineStart = false;
+    for (const char c : paragraph) {
+        if (c == '\n' || (lineStart && c == ' ')) {
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && !line.empty()) {
+            line += ' ';
+        }
+        lineStart = false;
+        line += c;
+    }
+    return line;
+}
+
+// What the shells' completions offer, read from the program on each use so that the table is
+// their only list, in the form the manual gives: a line for each command, with the options
+// it takes joined by commas (- for none) and its synopsis; a line for each option, which
+// begins with its dash, with what it does.
+std::string CommandList()
+{
+    std::string list;
+    for (std::size_t i = 0; i < CommandCount; ++i) {
+        std::string options;
+        for (std::size_t o = 0; o < OptionRowCount; ++o) {
+            if ((Commands[i].options & OptionRows[o].option) != 0) {
+                options += std::string(options.empty() ? "" : ",") + std::string(OptionRows[o].word);
+            }
+        }
+        list += std::string(Commands[i].name) + "\t" + (options.empty() ? "-" : options) + "\t" +
+                std::string(Commands[i].synopsis) + "\n";
+    }
+    for (std::size_t o = 0; o < OptionRowCount; ++o) {
+        list += std::string(OptionRows[o].word) + "\t" + OneLine(OptionRows[o].help) + "\n";
+    }
+    return list;
 }
 
 int Finish(Streams& streams, bool refused, bool incomplete)
@@ -107,6 +149,8 @@ int RunIoctlCode(int argc, const char* const* argv, int input, int output, int e
             return Print(streams, Help());
         } else if (word == "--version") {
             return argc == 2 ? Print(streams, Version) : UsageError(streams, "--version takes nothing else");
+        } else if (word == "--commands") {
+            return argc == 2 ? Print(streams, CommandList()) : UsageError(streams, "--commands takes nothing else");
         } else if (const OptionRow* option = FindOption(word)) {
             options.push_back(option);
         } else {

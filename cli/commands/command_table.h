@@ -1,5 +1,5 @@
-// The commands of ioctl-code, one row each: the usage, --help and the dispatch all come
-// from this table.
+// The commands of ioctl-code, one row each: the usage, --help, the dispatch and --commands,
+// which the shells' completions read, all come from this table.
 #pragma once
 
 #include "commands/context.h"

@@ -1,5 +1,6 @@
 # bash completion for ioctl-code, on bash-completion's helpers.
-# Device-type names come from the program being completed (its types command) on every use.
+# The commands, their options and the device-type names come from the program being completed
+# (its --commands and its types command) on every use.
 
 _ioctl_code_device_names()
 {
@@ -42,23 +43,32 @@ _ioctl_code()
         fi
     done
 
+    local program=${words[0]}
+    [[ $program == '~/'* ]] && program=$HOME/${program#'~/'}
+    # A line of --commands that begins with a dash is an option's; a command's has its options
+    # joined by commas, "-" for none.
+    local name options rest commands='' known='' command_options=''
+    while IFS=$'\t' read -r name options rest; do
+        [[ $name == -* ]] && continue
+        commands+=" $name"
+        if [[ $name == "$command" ]]; then
+            known=1
+            [[ $options == - ]] || command_options=${options//,/ }
+        fi
+    done < <("$program" --commands 2>/dev/null)
+
     if [[ -z $command ]]; then
         if [[ -z $options_end && $cur == -* ]]; then
-            COMPREPLY=($(compgen -W '-h --help --version' -- "$cur"))
+            COMPREPLY=($(compgen -W '-h --help --version --commands' -- "$cur"))
         else
-            COMPREPLY=($(compgen -W 'decode encode find explain annotate types scan' -- "$cur"))
+            COMPREPLY=($(compgen -W "$commands" -- "$cur"))
         fi
         return
     fi
 
-    local options
-    case $command in
-        decode | encode | find | explain | types | scan) options='--json -h --help' ;;
-        annotate) options='--list --json -h --help' ;;
-        *) return ;;
-    esac
+    [[ $known ]] || return
     if [[ -z $options_end && $cur == -* && $cur != -[0-9]* ]]; then
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        COMPREPLY=($(compgen -W "$command_options -h --help" -- "$cur"))
         return
     fi
 
@@ -66,8 +76,6 @@ _ioctl_code()
         encode)
             case $fields in
                 0)
-                    local program=${words[0]}
-                    [[ $program == '~/'* ]] && program=$HOME/${program#'~/'}
                     _ioctl_code_names $(_ioctl_code_device_names "$program")
                     ;;
                 2)

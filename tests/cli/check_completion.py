@@ -7,10 +7,12 @@ user pressing Tab does:
 - zsh: compinit, then the line typed with a Tab into an interactive zsh in a zpty, whose Tab
   runs the completion system through a widget; compadd prints every match it adds;
 - fish: `complete -C LINE`.
-The device names come from a stand-in `ioctl-code` that the test writes, typed by its path
-while a decoy of the same name is first on PATH (fish loads a completion only for a command
-on PATH), so the script must run the program typed. The real program is completed for its
-commands only: the names are its table's business, not the script's.
+The commands and options a shell must offer are the program's own, from its --commands (a
+program typed that is not there gets nothing, without a message); the device names come from
+a stand-in `ioctl-code` that the test writes, typed by its path while a decoy of the same
+name is first on PATH (fish loads a completion only for a command on PATH), so the script
+must run the program typed. The stand-in passes on the program's
+--commands with a command and an option more, which a script with a list of its own misses.
 Usage: check_completion.py CMAKE BUILD-FOLDER PROGRAM"""
 import os
 import re
@@ -21,7 +23,6 @@ from pathlib import Path
 
 BashCompletion = Path("/usr/share/bash-completion/bash_completion")  # Debian's bash-completion
 
-Commands = {"decode", "encode", "find", "explain", "annotate", "types", "scan"}
 Methods = {"METHOD_BUFFERED", "METHOD_IN_DIRECT", "METHOD_OUT_DIRECT", "METHOD_NEITHER",
            "METHOD_DIRECT_TO_HARDWARE", "METHOD_DIRECT_FROM_HARDWARE"}
 Accesses = {"FILE_ANY_ACCESS", "FILE_SPECIAL_ACCESS", "FILE_READ_ACCESS", "FILE_WRITE_ACCESS",
@@ -29,10 +30,17 @@ Accesses = {"FILE_ANY_ACCESS", "FILE_SPECIAL_ACCESS", "FILE_READ_ACCESS", "FILE_
 StandInDevices = {"DISK", "FILE_DEVICE_DISK", "IOCTL_DISK_BASE",
                   "MASS_STORAGE", "FILE_DEVICE_MASS_STORAGE", "IOCTL_STORAGE_BASE", "I3C", "MOUNTMGRCONTROLTYPE"}
 Noise = "stand-in was called"
+# A command and an option that only the stand-in has.
+ExtraCommand, ExtraOption = "frobnicate", "--frob"
 
 # Prints noise on standard error always, which the completion must not show.
 StandIn = rf"""#!/bin/sh
 echo "{Noise} with $*" >&2
+if [ "$*" = --commands ]; then
+    "$REAL_PROGRAM" --commands
+    printf '{ExtraCommand}\t--json,{ExtraOption}\t[--json] [{ExtraOption}] THING\n{ExtraOption}\tFrobs.\n'
+    exit
+fi
 [ "$#" -eq 1 ] && [ "$1" = types ] || exit 2
 printf '0x7\tDISK\tnames=FILE_DEVICE_DISK,IOCTL_DISK_BASE\tlater=column\n'
 printf '0x2D\tMASS_STORAGE\tnames=FILE_DEVICE_MASS_STORAGE,IOCTL_STORAGE_BASE\n'
@@ -40,6 +48,7 @@ printf '0x65\tI3C\tnames=-\theaders=-\n'
 printf '0x6D\t-\tnames=MOUNTMGRCONTROLTYPE\theaders=ddk/mountmgr.h\n'
 """
 Decoy = r"""#!/bin/sh
+[ "$*" = --commands ] && printf 'decoy\t-\tNOTHING\n' && exit
 printf '0x99\tDECOY\tnames=FILE_DEVICE_DECOY\n'
 """
 
@@ -122,34 +131,53 @@ def RunShell(command, env, work):
     return subprocess.run(command, env=env, cwd=work, capture_output=True, text=True, timeout=60)
 
 
-def LinesToComplete(stand_in, program):
+def ProgramCompletions(program):
+    """The program's commands, each with the options it takes, from its --commands, and the
+    options it takes alone, from the last line of its usage. Fails if the commands of
+    --commands are not those its usage names."""
+    listing = subprocess.run([program, "--commands"], capture_output=True, text=True, check=True).stdout
+    commands = {}
+    for line in listing.splitlines():
+        fields = line.split("\t")
+        if not fields[0].startswith("-"):
+            commands[fields[0]] = set(fields[1].split(",")) - {"-"}
+    usage = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
+    named = set(re.findall(r"^(?:Usage:|\s+)\s*ioctl-code (\w+)", usage, re.M))
+    if named != set(commands):
+        sys.exit(f"check_completion: --commands lists {sorted(commands)}, the usage {sorted(named)}")
+    alone = re.search(r"^\s+ioctl-code (-.*)$", usage, re.M).group(1)
+    return commands, set(re.findall(r"-[-\w]+", alone))
+
+
+def LinesToComplete(stand_in, program, commands, alone):
     """Each line as typed up to the cursor, and the candidates the shell must offer there."""
+    missing = stand_in.parent.parent / "missing" / "ioctl-code"
     return [
-        (f"{stand_in} ", Commands),
+        (f"{stand_in} ", set(commands) | {ExtraCommand}),
         (f"{stand_in} enc", {"encode"}),
-        (f"{stand_in} decode --", {"--json", "--help"}),
-        (f"{stand_in} annotate --", {"--list", "--json", "--help"}),
+        (f"{stand_in} {ExtraCommand} --", {"--json", ExtraOption, "--help"}),
+        (f"{stand_in} {ExtraCommand} -- -", set()),
         (f"{stand_in} encode ", StandInDevices),
         (f"{stand_in} encode file_device_d", {"FILE_DEVICE_DISK"}),
         (f"{stand_in} encode DISK ", set()),
         (f"{stand_in} encode DISK 0x10 ", Methods),
+        (f"{stand_in} encode DISK -1 ", Methods),
         (f"{stand_in} encode DISK 0x10 method_b", {"METHOD_BUFFERED"}),
         (f"{stand_in} encode DISK 0x10 METHOD_BUFFERED ", Accesses),
         (f"{stand_in} scan ", {"drivers", "trace.log"}),
         (f"{stand_in} annotate --list tr", {"trace.log"}),
-        (f"{program} ", Commands),
+        (f"{program} ", set(commands)),
         (f"{program} ex", {"explain"}),
-    ]
+        (f"{program} -", alone),
+        (f"{missing} ", set()),
+        (f"{missing} encode ", set()),
+    ] + [(f"{program} {command} --", options | {"--help"}) for command, options in sorted(commands.items())]
 
 
 def CheckCompletions():
     cmake, build, program = sys.argv[1:]
     failures = []
-    # The scripts' own list of commands is the program's: its usage names each command once.
-    usage = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
-    listed = set(re.findall(r"^(?:Usage:|\s+)\s*ioctl-code (\w+)", usage, re.M))
-    if listed != Commands:
-        failures.append(f"the scripts complete {sorted(Commands)}, the program has {sorted(listed)}")
+    commands, alone = ProgramCompletions(program)
     with tempfile.TemporaryDirectory() as temp:
         temp = Path(temp)
         prefix = temp / "prefix"
@@ -176,10 +204,12 @@ def CheckCompletions():
             "COMPLETION_SITE": str(prefix / "share" / "zsh" / "site-functions"),
             "TERM": "dumb",
             "LC_ALL": "C.UTF-8",
+            "REAL_PROGRAM": program,
         }
+        lines = LinesToComplete(temp / "stand-in" / "ioctl-code", program, commands, alone)
         shells = [("bash", CompleteInBash), ("zsh", CompleteInZsh), ("fish", CompleteInFish)]
         for shell, complete in shells:
-            for line, wanted in LinesToComplete(temp / "stand-in" / "ioctl-code", program):
+            for line, wanted in lines:
                 offered, errors = complete(line, env, temp / "work", temp / "scripts")
                 offered = {word.rstrip("/") for word in offered}
                 shown = line.replace(str(temp), "TMP")
@@ -192,8 +222,7 @@ def CheckCompletions():
         print(f"check_completion: {failure}", file=sys.stderr)
     if failures:
         sys.exit(1)
-    lines = len(LinesToComplete("", ""))
-    print(f"bash, zsh and fish complete {lines} lines as they should from the installed scripts")
+    print(f"bash, zsh and fish complete {len(lines)} lines as they should from the installed scripts")
 
 
 CheckCompletions()

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ TEST(RunIoctlCode, ExitsWithZeroOneOrTwoAndSaysWhy)
         {__LINE__, {"-h"}, 0, ""},
         {__LINE__, {"decode", "-h", "zz"}, 0, ""},
         {__LINE__, {"--version"}, 0, ""},
+        {__LINE__, {"--commands"}, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case at line " << c.line);
@@ -78,7 +80,7 @@ TEST(RunIoctlCode, PrintsItsHelpFromTheCommandTable)
     for (std::size_t o = 0; o < OptionRowCount; ++o) {
         EXPECT_NE(help.find("\n" + std::string(OptionRows[o].word)), std::string::npos);
     }
-    EXPECT_NE(help.find("ioctl-code -h | --help | --version\n"), std::string::npos);
+    EXPECT_NE(help.find("ioctl-code -h | --help | --version | --commands\n"), std::string::npos);
     EXPECT_NE(help.find("\nExit status: 0; 1 "), std::string::npos);
 }
 
@@ -91,6 +93,7 @@ TEST(RunIoctlCode, RefusesAnOptionItsCommandDoesNotTakeAndWordsItsOptionsDoNotTa
     } cases[] = {
         {__LINE__, {"--version", "extra"}, "--version takes nothing else"},
         {__LINE__, {"decode", "--version"}, "--version takes nothing else"},
+        {__LINE__, {"--commands", "decode"}, "--commands takes nothing else"},
         {__LINE__, {"find", ""}, "find takes patterns that are not empty"},
         {__LINE__, {"find", "DISK", ""}, "find takes patterns that are not empty"},
     };
@@ -100,6 +103,50 @@ TEST(RunIoctlCode, RefusesAnOptionItsCommandDoesNotTakeAndWordsItsOptionsDoNotTa
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.errors.find(std::string("ioctl-code: ") + c.message), 0U) << run.errors;
         EXPECT_TRUE(run.output.empty());
+    }
+}
+
+// The form the completions read: a line for each command of the table, in its order, with
+// the options it takes joined by commas (- for none) and its synopsis, then a line for each
+// option, which begins with its dash, with its help on one line.
+TEST(RunIoctlCode, PrintsItsCommandsAndTheirOptionsFromTheCommandTable)
+{
+    const CommandRun run = RunWith({"--commands"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.errors.empty());
+    ASSERT_EQ(run.output.back(), '\n');
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream output(run.output);
+    for (std::string line; std::getline(output, line);) {
+        std::vector<std::string>& fields = lines.emplace_back();
+        std::istringstream columns(line);
+        for (std::string field; std::getline(columns, field, '\t');) {
+            EXPECT_FALSE(field.empty()) << line;
+            fields.push_back(field);
+        }
+    }
+    ASSERT_EQ(lines.size(), CommandCount + OptionRowCount) << run.output;
+    for (std::size_t i = 0; i < CommandCount; ++i) {
+        const Command& command = Commands[i];
+        SCOPED_TRACE(std::string(command.name));
+        ASSERT_EQ(lines[i].size(), 3U);
+        EXPECT_EQ(lines[i][0], command.name);
+        EXPECT_EQ(lines[i][2], command.synopsis);
+        unsigned listed = 0;
+        std::istringstream words(lines[i][1] == "-" ? "" : lines[i][1]);
+        for (std::string word; std::getline(words, word, ',');) {
+            const OptionRow* option = FindOption(word);
+            ASSERT_NE(option, nullptr) << word;
+            listed |= option->option;
+        }
+        EXPECT_EQ(listed, command.options);
+    }
+    for (std::size_t o = 0; o < OptionRowCount; ++o) {
+        const std::vector<std::string>& line = lines[CommandCount + o];
+        const std::string_view help = OptionRows[o].help;
+        ASSERT_EQ(line.size(), 2U);
+        EXPECT_EQ(line[0], OptionRows[o].word);
+        EXPECT_EQ(line[1].substr(0, help.find('\n')), help.substr(0, help.find('\n')));
     }
 }
 
