@@ -107,6 +107,20 @@ std::uint32_t Unpaired(const TextInput& text, std::uint32_t unit)
     return text.exact ? unit : Replacement;
 }
 
+// What the input ended in when that was inside a character: a first half with no second, or
+// an odd byte, which an exact copy keeps for UnconvertedEnd.
+char* EndInsideCharacter(TextInput& text, char* out)
+{
+    if (text.exact && text.highSurrogate != 0) {
+        out = AppendUtf8(out, text.highSurrogate);
+    } else if (!text.exact && (text.highSurrogate != 0 || text.rawSize == 1)) {
+        out = AppendUtf8(out, Replacement);
+        text.rawSize = 0;
+    }
+    text.highSurrogate = 0;
+    return out;
+}
+
 // Converts whole units of the raw bytes while four bytes of room remain.
 std::size_t ConvertUtf16(TextInput& text, char* buffer, std::size_t size, bool ended)
 {
@@ -137,12 +151,8 @@ std::size_t ConvertUtf16(TextInput& text, char* buffer, std::size_t size, bool e
         }
     }
     DropRaw(text, i);
-    // The input ended inside a character; an exact copy keeps an odd byte for UnconvertedEnd.
-    const bool inside = text.highSurrogate != 0 || (text.rawSize == 1 && !text.exact);
-    if (ended && static_cast<std::size_t>(out - buffer) + 4 <= size && inside) {
-        out = AppendUtf8(out, text.highSurrogate != 0 ? Unpaired(text, text.highSurrogate) : Replacement);
-        text.highSurrogate = 0;
-        text.rawSize = text.exact ? text.rawSize : 0;
+    if (ended && static_cast<std::size_t>(out - buffer) + 4 <= size) {
+        out = EndInsideCharacter(text, out);
     }
     return static_cast<std::size_t>(out - buffer);
 }

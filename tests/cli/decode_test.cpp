@@ -69,7 +69,7 @@ TEST(Decode, QuotesARefusedLineWithoutItsLineEnding)
          {"decode", "-"},
          "2D1400\r\n\r\nzz\r",
          "ioctl-code: line 2: \"\"" + notACode + "ioctl-code: line 3: \"zz\"" + notACode},
-        {__LINE__, {"decode"}, "zz\r\r\n", "ioctl-code: line 1: \"zz\\x0D\"" + notACode},
+        {__LINE__, {"decode"}, "zz\r\r\n", R"(ioctl-code: line 1: "zz\x0D")" + notACode},
         {__LINE__,
          {"decode"},
          "123456789\r\n",
