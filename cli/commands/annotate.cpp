@@ -66,7 +66,7 @@ LineReader g_Reader;
 
 // Text of the copy in the input's own encoding, so that a UTF-16 input's copy stays UTF-16
 // and gives the input back once the marks are off; its codes were read from the UTF-8 that
-// the reader hands on.
+// the reader hands on, whose pieces of a line end between characters.
 void WriteCopy(Streams& streams, std::string_view text)
 {
     if (!IsUtf16(g_Reader.text)) {

@@ -41,9 +41,10 @@ std::string_view InputMark(const TextInput& text);
 // Whether ReadText converts, and the text it hands on is not the input's own bytes.
 bool IsUtf16(const TextInput& text);
 
-// The input's own bytes for text that ReadText handed on with ConvertExactly: UTF-16 again,
-// in the input's byte order. Converts whole characters from the start of utf8 while four
-// bytes of room remain, removes them from utf8, and returns the bytes written.
+// The input's own bytes for text that ReadText handed on from UTF-16 with ConvertExactly:
+// UTF-16 again, in the input's byte order. utf8 holds whole characters, as ReadText hands
+// them on; converts them from its start while four bytes of room remain, removes what it
+// converted, and returns the bytes written.
 std::size_t InputBytes(const TextInput& text, std::string_view& utf8, char* out, std::size_t size);
 
 // With ConvertExactly, once ReadText gave nothing more: what the input ended in that was no
