@@ -61,6 +61,27 @@ void WriteText(Streams& streams, std::string_view text)
     }
 }
 
+// Kept out of the stack, as the streams are: it is a buffer of the input's whole block.
+LineReader g_Reader;
+
+// Text of the copy in the input's own encoding, so that a UTF-16 input's copy stays UTF-16
+// and gives the input back once the marks are off; its codes were read from the UTF-8 that
+// the reader hands on, whose pieces of a line end between characters.
+void WriteCopy(Streams& streams, std::string_view text)
+{
+    if (!IsUtf16(g_Reader.text)) {
+        WriteText(streams, text);
+        return;
+    }
+    while (!text.empty()) {
+        char* out = ReserveOutput(streams, SmallText);
+        if (out == nullptr) {
+            return;
+        }
+        CommitOutput(streams, InputBytes(g_Reader.text, text, out, SmallText));
+    }
+}
+
 void OnCode(void* state, std::uint32_t code)
 {
     Annotation& annotation = *static_cast<Annotation*>(state);
@@ -98,14 +119,14 @@ void CopyPiece(Annotation& annotation, std::string_view piece)
 {
     Streams& streams = annotation.context.streams;
     if (annotation.heldReturn && !piece.empty()) {
-        WriteText(streams, "\r");
+        WriteCopy(streams, "\r");
         annotation.heldReturn = false;
     }
     if (!piece.empty() && piece.back() == '\r') {
         piece.remove_suffix(1);
         annotation.heldReturn = true;
     }
-    WriteText(streams, piece);
+    WriteCopy(streams, piece);
 }
 
 void TakePiece(Annotation& annotation, std::string_view piece, bool lineEnds)
@@ -123,9 +144,9 @@ void WriteNames(Streams& streams, std::uint32_t code)
     const KnownNames names = FindKnownNames(code);
     for (const KnownCode* known = names.first; known != names.last; ++known) {
         if (known != names.first) {
-            WriteText(streams, ",");
+            WriteCopy(streams, ",");
         }
-        WriteText(streams, {known->name, known->length});
+        WriteCopy(streams, {known->name, known->length});
     }
 }
 
@@ -167,14 +188,14 @@ void EndLine(Annotation& annotation, bool hadFeed)
     Streams& streams = annotation.context.streams;
     if (annotation.mode == Mode::Copy) {
         if (annotation.lineCodeCount > 0 || annotation.markMatched == static_cast<int>(MarkStart.size())) {
-            WriteText(streams, MarkStart);
+            WriteCopy(streams, MarkStart);
             for (std::size_t i = 0; i < annotation.lineCodeCount; ++i) {
-                WriteText(streams, " ");
+                WriteCopy(streams, " ");
                 WriteNames(streams, KnownCodes[annotation.lineCodes[i]].code);
             }
         }
         const std::string_view ending = hadFeed ? "\r\n" : "\r";
-        WriteText(streams, annotation.heldReturn ? ending : ending.substr(1));
+        WriteCopy(streams, annotation.heldReturn ? ending : ending.substr(1));
     } else if (annotation.mode == Mode::Occurrences) {
         WriteOccurrences(annotation);
     }
@@ -183,6 +204,9 @@ void EndLine(Annotation& annotation, bool hadFeed)
 
 void StartLine(Annotation& annotation, std::size_t number)
 {
+    if (number == 1 && annotation.mode == Mode::Copy) {
+        WriteText(annotation.context.streams, InputMark(g_Reader.text));
+    }
     annotation.inLine = true;
     annotation.lineNumber = number;
     ++annotation.lineStamp;
@@ -192,14 +216,11 @@ void StartLine(Annotation& annotation, std::size_t number)
     annotation.heldReturn = false;
 }
 
-// Kept out of the stack, as the streams are: it is a buffer of the input's whole block.
-LineReader g_Reader;
-
 void AnnotateInput(Annotation& annotation, int fd, const std::string& name)
 {
     Streams& streams = annotation.context.streams;
     StartLineReader(g_Reader, fd, name.c_str(), LongLines::InPieces, InputCapacity);
-    TakeBytesAsTheyAre(g_Reader.text);  // the copy is the input's own bytes, whatever they are
+    ConvertExactly(g_Reader.text);
     ForEachLine(g_Reader, streams, [&annotation](const Line& line) {
         if (!annotation.inLine) {
             StartLine(annotation, line.number);
@@ -216,6 +237,13 @@ void AnnotateInput(Annotation& annotation, int fd, const std::string& name)
         EndLine(annotation, false);
     }
     annotation.inLine = false;
+    if (annotation.mode == Mode::Copy && g_Reader.ended) {
+        // A mark alone, and an odd byte after the last character of UTF-16, are copied too.
+        if (g_Reader.lineNumber == 0) {
+            WriteText(streams, InputMark(g_Reader.text));
+        }
+        WriteText(streams, UnconvertedEnd(g_Reader.text));
+    }
 }
 
 void AnnotateNamedInput(Annotation& annotation, std::string_view name)

@@ -61,10 +61,12 @@ void ForEachLineCode(Context& context, void (*onCode)(Context& context, std::uin
 {
     StartLineReader(g_Reader, context.input, StandardInputName.data(), LongLines::Refuse, LongestLine);
     ForEachLine(g_Reader, context.streams, [&context, onCode](const Line& line) {
+        // The carriage return of a Windows line ending is no part of the line, nor of its quote.
+        const std::string_view text = line.text.substr(0, LengthWithoutLineEnd(line.text));
         if (line.tooLong) {
-            RefuseLongLine(context, {"line", line.number}, line.text);
+            RefuseLongLine(context, {"line", line.number}, text);
         } else {
-            TakeText(context, line.text, {"line", line.number}, onCode);
+            TakeText(context, text, {"line", line.number}, onCode);
         }
     });
     context.refused = context.refused || g_Reader.refusedInput;

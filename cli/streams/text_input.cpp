@@ -9,6 +9,11 @@ namespace {
 constexpr unsigned char Utf8Mark[] = {0xEF, 0xBB, 0xBF};
 constexpr std::uint32_t Replacement = 0xFFFD;
 
+bool IsLittleEndian(const TextInput& text)
+{
+    return text.encoding == TextEncoding::Utf16Little;
+}
+
 // Whether the first bytes may still begin a mark or UTF-16 text: a person typing a line
 // must not wait for more than the line they typed.
 bool MayBeginMark(const TextInput& text)
@@ -54,14 +59,17 @@ TextEncoding Detect(TextInput& text)
     const std::size_t n = text.rawSize;
     if (n >= 3 && std::memcmp(b, Utf8Mark, 3) == 0) {
         DropRaw(text, 3);
+        text.marked = true;
         return TextEncoding::Utf8;
     }
     if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
         DropRaw(text, 2);
+        text.marked = true;
         return TextEncoding::Utf16Little;
     }
     if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
         DropRaw(text, 2);
+        text.marked = true;
         return TextEncoding::Utf16Big;
     }
     if (n >= 2 && b[0] != 0 && b[1] == 0) {
@@ -93,11 +101,30 @@ char* AppendUtf8(char* out, std::uint32_t c)
     return out;
 }
 
-// Converts whole units of the raw bytes while four bytes of room remain; a lone half of a
-// surrogate pair becomes U+FFFD.
+// A lone half of a surrogate pair: U+FFFD, or its own unit for a filter's exact copy.
+std::uint32_t Unpaired(const TextInput& text, std::uint32_t unit)
+{
+    return text.exact ? unit : Replacement;
+}
+
+// What the input ended in when that was inside a character: a first half with no second, or
+// an odd byte, which an exact copy keeps for UnconvertedEnd.
+char* EndInsideCharacter(TextInput& text, char* out)
+{
+    if (text.exact && text.highSurrogate != 0) {
+        out = AppendUtf8(out, text.highSurrogate);
+    } else if (!text.exact && (text.highSurrogate != 0 || text.rawSize == 1)) {
+        out = AppendUtf8(out, Replacement);
+        text.rawSize = 0;
+    }
+    text.highSurrogate = 0;
+    return out;
+}
+
+// Converts whole units of the raw bytes while four bytes of room remain.
 std::size_t ConvertUtf16(TextInput& text, char* buffer, std::size_t size, bool ended)
 {
-    const bool little = text.encoding == TextEncoding::Utf16Little;
+    const bool little = IsLittleEndian(text);
     char* out = buffer;
     std::size_t i = 0;
     for (; i + 2 <= text.rawSize && static_cast<std::size_t>(out - buffer) + 4 <= size; i += 2) {
@@ -111,7 +138,7 @@ std::size_t ConvertUtf16(TextInput& text, char* buffer, std::size_t size, bool e
             continue;
         }
         if (text.highSurrogate != 0) {
-            out = AppendUtf8(out, Replacement);
+            out = AppendUtf8(out, Unpaired(text, text.highSurrogate));
             text.highSurrogate = 0;
             if (static_cast<std::size_t>(out - buffer) + 4 > size) {
                 break;  // the unit is read again with the next call
@@ -120,14 +147,12 @@ std::size_t ConvertUtf16(TextInput& text, char* buffer, std::size_t size, bool e
         if (high) {
             text.highSurrogate = unit;
         } else {
-            out = AppendUtf8(out, low ? Replacement : unit);
+            out = AppendUtf8(out, low ? Unpaired(text, unit) : unit);
         }
     }
     DropRaw(text, i);
-    if (ended && static_cast<std::size_t>(out - buffer) + 4 <= size && (text.highSurrogate != 0 || text.rawSize == 1)) {
-        out = AppendUtf8(out, Replacement);  // the input ended inside a character
-        text.highSurrogate = 0;
-        text.rawSize = 0;
+    if (ended && static_cast<std::size_t>(out - buffer) + 4 <= size) {
+        out = EndInsideCharacter(text, out);
     }
     return static_cast<std::size_t>(out - buffer);
 }
@@ -138,13 +163,15 @@ void StartTextInput(TextInput& text, int input)
 {
     text.input = input;
     text.encoding = TextEncoding::Undetected;
+    text.marked = false;
+    text.exact = false;
     text.highSurrogate = 0;
     text.rawSize = 0;
 }
 
-void TakeBytesAsTheyAre(TextInput& text)
+void ConvertExactly(TextInput& text)
 {
-    text.encoding = TextEncoding::Utf8;
+    text.exact = true;
 }
 
 int ReadText(TextInput& text, char* buffer, std::size_t size, std::size_t& count)
@@ -183,6 +210,59 @@ int ReadText(TextInput& text, char* buffer, std::size_t size, std::size_t& count
         return 0;
     }
     return 0;
+}
+
+std::string_view InputMark(const TextInput& text)
+{
+    if (!text.marked) {
+        return {};
+    }
+    if (IsUtf16(text)) {
+        return IsLittleEndian(text) ? "\xFF\xFE" : "\xFE\xFF";
+    }
+    return {reinterpret_cast<const char*>(Utf8Mark), sizeof Utf8Mark};
+}
+
+bool IsUtf16(const TextInput& text)
+{
+    return text.encoding == TextEncoding::Utf16Little || text.encoding == TextEncoding::Utf16Big;
+}
+
+// ConvertUtf16 backwards: its UTF-8 is well formed, and a lone half of a pair comes back
+// from its three bytes as any other unit below U+10000 does.
+std::size_t InputBytes(const TextInput& text, std::string_view& utf8, char* out, std::size_t size)
+{
+    const bool little = IsLittleEndian(text);
+    std::size_t written = 0;
+    const auto writeUnit = [&](std::uint32_t unit) {
+        out[written + (little ? 0 : 1)] = static_cast<char>(unit & 0xFF);
+        out[written + (little ? 1 : 0)] = static_cast<char>(unit >> 8);
+        written += 2;
+    };
+    std::size_t i = 0;
+    while (i < utf8.size() && written + 4 <= size) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        length = length < utf8.size() - i ? length : utf8.size() - i;
+        std::uint32_t c = length == 1 ? lead : lead & (0x7FU >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3FU);
+        }
+        i += length;
+        if (c >= 0x10000) {
+            writeUnit(0xD800 + ((c - 0x10000) >> 10));
+            writeUnit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            writeUnit(c);
+        }
+    }
+    utf8.remove_prefix(i);
+    return written;
+}
+
+std::string_view UnconvertedEnd(const TextInput& text)
+{
+    return {reinterpret_cast<const char*>(text.raw), text.rawSize};
 }
 
 const char* RefusedEncodingText(TextEncoding encoding)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -94,8 +96,9 @@ TEST(Annotate, EndsTheLastLineAsTheInputDoes)
 TEST(Annotate, PassesBytesThatAreNotUtf8Through)
 {
     ExpectAnnotated({
-        {__LINE__, "\xFF\xFE 0x2d1400 \x80\n\xC3(\n", "\xFF\xFE 0x2d1400 \x80" + Mark + Query + "\n\xC3(\n"},
-        {__LINE__, std::string("a\0b 0x2d1400\n", 13), std::string("a\0b 0x2d1400", 12) + Mark + Query + "\n"},
+        // Not at the input's start, where FF FE is UTF-16's byte-order mark and a byte then 0 UTF-16's "a".
+        {__LINE__, "x\xFF\xFE 0x2d1400 \x80\n\xC3(\n", "x\xFF\xFE 0x2d1400 \x80" + Mark + Query + "\n\xC3(\n"},
+        {__LINE__, std::string("ab\0c 0x2d1400\n", 14), std::string("ab\0c 0x2d1400", 13) + Mark + Query + "\n"},
     });
 }
 
@@ -138,6 +141,64 @@ TEST(Annotate, FindsCodesInLinesOfAnyLengthAndAcrossTheirPieces)
         annotated += row.output;
     }
     EXPECT_EQ(RunWith({"annotate"}, all).output, annotated);
+}
+
+// The copy of UTF-16 is UTF-16, the input's own bytes in its byte order with the marks in it too; the copy of
+// UTF-8 keeps its byte-order mark, which is no part of the first word.
+TEST(Annotate, CopiesUtf16AsUtf16AndAByteOrderMarkAsItCame)
+{
+    const std::u16string mark = u"\t; ioctl-code: IOCTL_STORAGE_QUERY_PROPERTY";
+    const std::u16string high(1, char16_t{0xD800});
+    const std::u16string low(1, char16_t{0xDC00});
+    const struct {
+        int line;
+        std::u16string input;
+        std::u16string output;
+        std::string end;  // bytes after the text, in input and output
+    } texts[] = {
+        {__LINE__, u"cmp eax, 2D1400h\r\nx\r\n", u"cmp eax, 2D1400h" + mark + u"\r\nx\r\n", ""},
+        {__LINE__, u"\u00E9 0x2d1400 \U0001F600\n0x2d1400", u"\u00E9 0x2d1400 \U0001F600" + mark + u"\n0x2d1400" + mark,
+         ""},
+        {__LINE__, u"old\t; ioctl-code: X\r\n", u"old\t; ioctl-code: X\t; ioctl-code:\r\n", ""},
+        {__LINE__, u"", u"", ""},
+        // Lone halves of surrogate pairs, and an odd last byte, come back as they were.
+        {__LINE__, u"0x2d1400 " + high + u" 0x2d1400" + low + u"\n" + low + high,
+         u"0x2d1400 " + high + u" 0x2d1400" + low + mark + u"\n" + low + high, ""},
+        {__LINE__, u"0x2d1400\n", u"0x2d1400" + mark + u"\n", "A"},
+        {__LINE__, u"0x2d1400", u"0x2d1400" + mark, "\xD8"},
+    };
+    for (const auto& text : texts) {
+        for (const bool little : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "case at line " << text.line << (little ? ", little" : ", big"));
+            const CommandRun run = RunWith({"annotate"}, Utf16(text.input, little) + text.end);
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(run.output, Utf16(text.output, little) + text.end);
+        }
+    }
+    ExpectAnnotated({
+        {__LINE__,
+         "\xEF\xBB\xBF"
+         "0x2d1400\r\n",
+         "\xEF\xBB\xBF"
+         "0x2d1400" +
+             Mark + Query + "\r\n"},
+        {__LINE__, "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+    });
+}
+
+// A line longer than the reader's buffer reaches annotate in pieces of whole characters, which it writes back.
+TEST(Annotate, CopiesUtf16LinesOfAnyLength)
+{
+    std::u16string line;
+    while (line.size() < 3 * InputCapacity) {
+        line += u"\u00E9\U0001F600 \u20AC";
+    }
+    const std::u16string mark = u"\t; ioctl-code: IOCTL_STORAGE_QUERY_PROPERTY";
+    const std::string expected = Utf16(line + u" 0x2d1400" + mark + u"\r\n" + line + u"\n", true);
+    const std::string output = RunWith({"annotate"}, Utf16(line + u" 0x2d1400\r\n" + line + u"\n", true)).output;
+    EXPECT_EQ(output.size(), expected.size());
+    EXPECT_EQ(std::mismatch(output.begin(), output.end(), expected.begin(), expected.end()).first - output.begin(),
+              static_cast<std::ptrdiff_t>(expected.size()));
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -195,6 +256,29 @@ TEST(Annotate, ListsTheKnownCodesInCodeOrderAsDecodeDoesWithCountAndFirstLine)
     EXPECT_EQ(each[2].substr(each[2].find(",\"line\"")), ",\"line\":3}");
 }
 
+// The codes are read from UTF-16 and from text after a byte-order mark as from UTF-8, their lines counted by
+// line feeds.
+TEST(Annotate, ListsTheCodesOfUtf16AndOfTextAfterAByteOrderMark)
+{
+    const std::u16string text = u"x\r\n0x2d1400 \u00E9\r\n2D1400h 0x80002004\r\n";
+    const std::string utf8 = "x\r\n0x2d1400 \xC3\xA9\r\n2D1400h 0x80002004\r\n";
+    const std::vector<std::vector<const char*>> forms = {
+        {"annotate", "--list"}, {"annotate", "--list", "--json"}, {"annotate", "--json"}};
+    const std::string inputs[] = {Utf16(text, true), Utf16(text, false), "\xEF\xBB\xBF" + utf8};
+    for (const auto& arguments : forms) {
+        const CommandRun expected = RunWith(arguments, utf8);
+        ASSERT_EQ(Lines(expected.output).size(), arguments[1] == std::string("--json") ? 3U : 2U);
+        for (const std::string& input : inputs) {
+            SCOPED_TRACE(testing::Message() << arguments.back() << " of input " << &input - inputs);
+            const CommandRun run = RunWith(arguments, input);
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(run.output, expected.output);
+        }
+    }
+    EXPECT_NE(RunWith({"annotate", "--list"}, Utf16(text, false)).output.find("\tcount=2\tfirst_line=2\n"),
+              std::string::npos);
+}
+
 void WriteFile(const char* name, const std::string& text)
 {
     std::FILE* file = std::fopen(name, "wb");
@@ -236,6 +320,23 @@ TEST(Annotate, ReadsTheFilesNamedInTurnAndReportsOneThatCannotBeOpened)
               std::string::npos);
     std::remove(first);
     std::remove(second);
+}
+
+TEST(Annotate, RefusesUtf16WithoutItsMarkOnceAsDecodeDoes)
+{
+    const char* unmarked = "annotate_test_unmarked.txt";
+    WriteFile(unmarked, Utf16(u"0x2d1400\n", true, false));
+    const CommandRun run = RunWith({"annotate", unmarked, "-"}, "0x2d1400\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "0x2d1400" + Mark + Query + "\n");
+    EXPECT_EQ(run.errors, "ioctl-code: \"annotate_test_unmarked.txt\" looks like UTF-16 (little-endian) without a "
+                          "byte-order mark: save it as UTF-8, or as UTF-16 with its mark\n");
+    std::remove(unmarked);
+    const CommandRun list = RunWith({"annotate", "--list"}, Utf16(u"0x2d1400\n0x2d1400\n", false, false));
+    EXPECT_EQ(list.status, 1);
+    EXPECT_EQ(list.output, "");
+    EXPECT_EQ(list.errors, "ioctl-code: standard input looks like UTF-16 (big-endian) without a byte-order mark: "
+                           "save it as UTF-8, or as UTF-16 with its mark\n");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 """Runs the real ioctl-code annotate (the command line given, an emulator first if any) on a
 real listing, objdump -d of Wine's mountmgr.sys, and checks that the documented sed gives the
 listing back byte for byte, from standard input and from a file, with Unix and Windows line
-endings, and that the marked instructions are those checked by hand against the headers.
+endings, and that the marked instructions are those checked by hand against the headers. The
+listing in UTF-16, either byte order, is annotated in UTF-16 as in UTF-8, and the documented
+iconv around the sed gives it back too.
 Skips, saying why, without objdump or the file. Usage: check_annotate.py [EMULATOR...] IOCTL-CODE"""
 import shutil
 import subprocess
@@ -15,6 +17,7 @@ SKIPPED = 77  # SKIP_RETURN_CODE in tests/cli/CMakeLists.txt
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 DRIVER = Path("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/mountmgr.sys")
 STRIP = ["sed", "-E", r"s/\t; ioctl-code:[ -~]*(\r?)$/\1/"]
+MARKS = {"UTF-16LE": b"\xff\xfe", "UTF-16BE": b"\xfe\xff"}
 
 # Each marked instruction (objdump's third column) and its mark, in the listing's order, checked
 # by hand: the mountmgr codes are CTL_CODE('m' = 0x6D, function, METHOD_BUFFERED, access) of
@@ -44,6 +47,15 @@ def run(arguments, stdin=b"", cwd=None):
     return result.stdout
 
 
+def strip(annotated, encoding=None):
+    """The documented sed, with iconv to UTF-8 and back around it for UTF-16."""
+    if encoding is None:
+        return subprocess.run(STRIP, input=annotated, capture_output=True, check=True).stdout
+    to_utf8 = subprocess.run(["iconv", "-f", encoding, "-t", "UTF-8"], input=annotated, capture_output=True, check=True)
+    stripped = strip(to_utf8.stdout)
+    return subprocess.run(["iconv", "-f", "UTF-8", "-t", encoding], input=stripped, capture_output=True, check=True).stdout
+
+
 def marked(annotated):
     found = []
     for line in annotated.decode("ascii").splitlines():
@@ -63,8 +75,15 @@ with tempfile.TemporaryDirectory() as folder:
         annotated = run(["annotate"], text)
         if run(["annotate", "listing.txt"], cwd=folder) != annotated:
             sys.exit(f"{name}: annotating the file differs from annotating standard input")
-        if subprocess.run(STRIP, input=annotated, capture_output=True, check=True).stdout != text:
+        if strip(annotated) != text:
             sys.exit(f"{name}: the documented sed does not give the listing back")
+        for encoding, mark in MARKS.items():
+            wide = mark + text.decode("ascii").encode(encoding.lower())
+            annotated_wide = run(["annotate"], wide)
+            if annotated_wide != mark + annotated.decode("ascii").encode(encoding.lower()):
+                sys.exit(f"{name}, {encoding}: not annotated as the same listing in UTF-8 is")
+            if strip(annotated_wide, encoding) != wide:
+                sys.exit(f"{name}, {encoding}: iconv and the documented sed do not give the listing back")
         found = marked(annotated.replace(b"\r", b""))
         if found != EXPECTED:
             sys.exit(f"{name}: marked {found}, expected {EXPECTED}")

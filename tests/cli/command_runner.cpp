@@ -48,3 +48,14 @@ CommandRun RunWith(std::vector<const char*> arguments, const std::string& input)
     std::fclose(err);
     return run;
 }
+
+std::string Utf16(std::u16string_view text, bool little, bool mark)
+{
+    std::string bytes = mark ? (little ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (const char16_t unit : text) {
+        const auto low = static_cast<char>(unit & 0xFF);
+        const auto high = static_cast<char>(unit >> 8);
+        bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}

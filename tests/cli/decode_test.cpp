@@ -53,13 +53,37 @@ TEST(RunIoctlCode, QuotesARefusedInputExactly)
               "2D1400h, decimal as 0n2954240, or a known name)\n");
 }
 
-std::string Utf16(const std::string& ascii, bool little)
+// The line ending is no part of a line, nor of its quote, in every command that reads codes a line each.
+TEST(Decode, QuotesARefusedLineWithoutItsLineEnding)
 {
-    std::string text = little ? "\xFF\xFE" : "\xFE\xFF";
-    for (char c : ascii) {
-        text += little ? std::string{c, '\0'} : std::string{'\0', c};
+    const std::string notACode = " is not a control code (hexadecimal digits as 2D1400, 0x2D1400 or 2D1400h, decimal "
+                                 "as 0n2954240, or a known name)\n";
+    const struct {
+        int line;
+        std::vector<const char*> arguments;
+        std::string input;
+        std::string errors;
+    } cases[] = {
+        {__LINE__, {"decode"}, "zz\r\n", "ioctl-code: line 1: \"zz\"" + notACode},
+        {__LINE__,
+         {"decode", "-"},
+         "2D1400\r\n\r\nzz\r",
+         "ioctl-code: line 2: \"\"" + notACode + "ioctl-code: line 3: \"zz\"" + notACode},
+        {__LINE__, {"decode"}, "zz\r\r\n", R"(ioctl-code: line 1: "zz\x0D")" + notACode},
+        {__LINE__,
+         {"decode"},
+         "123456789\r\n",
+         "ioctl-code: line 1: \"123456789\" does not fit in 32 bits, as a control code must\n"},
+        {__LINE__, {"decode"}, Utf16(u"zz\r\n", true), "ioctl-code: line 1: \"zz\"" + notACode},
+        {__LINE__, {"explain", "-"}, "zz\r\n", "ioctl-code: line 1: \"zz\"" + notACode},
+        {__LINE__, {"explain", "--json", "-"}, "\xEF\xBB\xBFzz\r\n", "ioctl-code: line 1: \"zz\"" + notACode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case at line " << c.line);
+        const CommandRun run = RunWith(c.arguments, c.input);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, c.errors);
     }
-    return text;
 }
 
 TEST(Decode, TakesCodesAsAssemblersDebuggersAndTheHeadersWriteThem)
@@ -85,10 +109,10 @@ TEST(Decode, TakesCodesAsAssemblersDebuggersAndTheHeadersWriteThem)
          0},
         {__LINE__,
          {"decode"},
-         Utf16("2D1400\r\nIOCTL_CANCEL_IO\r\n7", true),
+         Utf16(u"2D1400\r\nIOCTL_CANCEL_IO\r\n7", true),
          "0x002D1400\n0x80002004\n0x00000007\n",
          0},
-        {__LINE__, {"decode"}, Utf16("2D1400\n0x7\n", false), "0x002D1400\n0x00000007\n", 0},
+        {__LINE__, {"decode"}, Utf16(u"2D1400\n0x7\n", false), "0x002D1400\n0x00000007\n", 0},
         {__LINE__, {"decode"}, std::string(250, ' ') + "2D1400\r\n", "0x002D1400\n", 0},
         {__LINE__, {"decode"}, std::string(250, ' ') + "2D1400\n", "0x002D1400\n", 0},
         {__LINE__, {"decode"}, std::string(251, ' ') + "2D1400\n", "", 1},
@@ -107,12 +131,12 @@ TEST(Decode, TakesCodesAsAssemblersDebuggersAndTheHeadersWriteThem)
 
 TEST(Decode, RefusesUtf16WithoutItsMarkOnceSayingWhatItLooksLike)
 {
-    const CommandRun little = RunWith({"decode"}, Utf16("2D1400\n7\n", true).substr(2));
+    const CommandRun little = RunWith({"decode"}, Utf16(u"2D1400\n7\n", true, false));
     EXPECT_EQ(little.status, 1);
     EXPECT_EQ(little.errors, "ioctl-code: standard input looks like UTF-16 (little-endian) without a byte-order mark: "
                              "save it as UTF-8, or as UTF-16 with its mark\n");
     EXPECT_TRUE(little.output.empty());
-    EXPECT_NE(RunWith({"decode"}, Utf16("2D1400\n", false).substr(2)).errors.find("UTF-16 (big-endian)"),
+    EXPECT_NE(RunWith({"decode"}, Utf16(u"2D1400\n", false, false)).errors.find("UTF-16 (big-endian)"),
               std::string::npos);
 }
 
