@@ -1,5 +1,6 @@
 #include "files/file_walk.h"
 
+#include "files/native_path.h"
 #include "text/quoted.h"
 
 #include <algorithm>
@@ -10,23 +11,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path PathOf(const std::string& utf8)
-{
-    return fs::u8path(utf8);
-}
-
-std::string Utf8Of(const fs::path& path)
-{
-    return path.u8string();
-}
-
 // The entries of a directory, sorted by name, last first so that the next is at the back.
 bool ListDirectory(const std::string& directory, std::vector<std::string>& entries, std::string& problem)
 {
     std::error_code error;
-    fs::directory_iterator it(PathOf(directory), error);
+    fs::directory_iterator it(NativePath(directory), error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        entries.push_back(Utf8Of(it->path()));
+        entries.push_back(PathText(it->path()));
     }
     if (error) {
         problem = "cannot list " + QuotedPath(directory) + ": " + error.message();
@@ -41,7 +32,7 @@ bool ListDirectory(const std::string& directory, std::vector<std::string>& entri
 bool IsDirectory(const std::string& path)
 {
     std::error_code error;
-    return fs::is_directory(PathOf(path), error);
+    return fs::is_directory(NativePath(path), error);
 }
 
 void StartFileWalk(FileWalk& walk, const std::string& directory)
@@ -63,8 +54,8 @@ WalkStep NextWalkStep(FileWalk& walk, std::string& path, std::string& problem)
         path = entry;
         std::error_code error;
         const bool named = walk.pending.size() == 1;
-        const fs::file_status link = fs::symlink_status(PathOf(entry), error);
-        const fs::file_status status = fs::is_symlink(link) ? fs::status(PathOf(entry), error) : link;
+        const fs::file_status link = fs::symlink_status(NativePath(entry), error);
+        const fs::file_status status = fs::is_symlink(link) ? fs::status(NativePath(entry), error) : link;
         if (fs::is_directory(status) && fs::is_symlink(link) && !named) {
             return WalkStep::LinkToDirectory;
         }

@@ -1,4 +1,5 @@
-// A UTF-8 path as Windows' wide functions take it.
+// A path's text (UTF-8, or WTF-8 for a name with a lone surrogate) as Windows' wide functions
+// take it.
 #pragma once
 
 #include <string>

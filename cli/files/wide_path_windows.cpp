@@ -1,11 +1,11 @@
 #include "files/wide_path.h"
 
-#include <windows.h>
+#include "text/wtf8.h"
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 units");
 
 std::wstring WidePath(const std::string& path)
 {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
-    return wide;
+    const std::u16string units = Utf16FromWtf8(path);
+    return {reinterpret_cast<const wchar_t*>(units.data()), units.size()};
 }
