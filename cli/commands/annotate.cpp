@@ -3,6 +3,7 @@
 #include "code_text/code_words.h"
 #include "known_codes/known_codes.h"
 #include "output/decode_lines.h"
+#include "output/file_name_text.h"
 #include "output/json_text.h"
 #include "streams/line_reader.h"
 #include "streams/system_io.h"
@@ -274,7 +275,7 @@ void WriteList(Annotation& annotation)
         std::string json = ",\"count\":" + std::to_string(count) + ",\"first_line\":" + line;
         if (several) {
             const std::string name = InputName(annotation, annotation.firstInputs[index]);
-            text += "\tfirst_file=" + name;
+            text += "\tfirst_file=" + EscapedFileName(name);
             json += ",\"first_file\":" + JsonString(name);
         }
         WriteLongerDecodeLine(annotation.context, KnownCodes[index].code, text, json);

@@ -1,6 +1,7 @@
 #include "output/scan_lines.h"
 
 #include "output/decode_lines.h"
+#include "output/file_name_text.h"
 #include "output/hex_text.h"
 #include "output/json_text.h"
 #include "text/ascii.h"
@@ -47,20 +48,6 @@ const char* MajorText(MajorFunction major)
 }
 
 }  // namespace
-
-std::string EscapedFileName(std::string_view file)
-{
-    std::string escaped;
-    for (const char c : file) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            escaped += std::string("\\x") + UpperHexDigits[byte >> 4] + UpperHexDigits[byte & 0xF];
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
 
 std::string ScanTextLine(const ScanFinding& finding, std::string_view file)
 {

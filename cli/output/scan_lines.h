@@ -10,8 +10,3 @@
 // file is empty where lines need not name it (one file given); JSON always names it.
 std::string ScanTextLine(const ScanFinding& finding, std::string_view file);
 std::string ScanJsonLine(const ScanFinding& finding, std::string_view file);
-
-// A file name in a text line as it was given, but for its control characters (a tab, a line
-// feed, ...), each written \xNN so that a line stays one line with its columns whatever the
-// name holds. A backslash stays as it is: it separates a Windows path.
-std::string EscapedFileName(std::string_view file);

@@ -1,5 +1,7 @@
 #include "output/scan_lines.h"
 
+#include "output/file_name_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
