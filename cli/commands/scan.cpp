@@ -247,12 +247,11 @@ void ListDirectory(Writer& writer, const std::string& directory, bool everyFile)
     WriteWalkSummary(writer, directory, everyFile);
 }
 
-// One thread a processor, or as many as IOCTL_CODE_JOBS says; an empty value is no value.
-// False for a value that is not a whole number from 1 to the most.
-bool ReadThreadCount(unsigned& threads)
+// One thread a processor, or as many as jobs, IOCTL_CODE_JOBS's value, says; an empty value
+// is no value. False for a value that is not a whole number from 1 to the most.
+bool ReadThreadCount(const char* jobs, unsigned& threads)
 {
     threads = std::clamp(std::thread::hardware_concurrency(), 1U, MostMappedAtOnce);
-    const char* jobs = std::getenv("IOCTL_CODE_JOBS");
     if (jobs == nullptr || *jobs == '\0') {
         return true;
     }
@@ -275,10 +274,11 @@ void RunScan(Context& context, const Words& paths)
         context.usageProblem = "reads files, not standard input";
         return;
     }
+    const char* jobs = std::getenv("IOCTL_CODE_JOBS");
     unsigned threads = 0;
-    if (!ReadThreadCount(threads)) {
-        context.usageProblem = "takes IOCTL_CODE_JOBS from 1 to " + std::to_string(MostMappedAtOnce) + ", not " +
-                               Quoted(std::getenv("IOCTL_CODE_JOBS"));
+    if (!ReadThreadCount(jobs, threads)) {
+        context.usageProblem =
+            "takes IOCTL_CODE_JOBS from 1 to " + std::to_string(MostMappedAtOnce) + ", not " + Quoted(jobs);
         return;
     }
     const bool everyFile = HasOption(context, VerboseOption) || HasOption(context, JsonOption);
