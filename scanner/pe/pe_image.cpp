@@ -579,6 +579,37 @@ bool ReadExceptionDirectory(PeImage& image, const Headers& headers, PeError& err
     return true;
 }
 
+// The fixups of one block, whose size is checked: its entries follow the page's RVA and the size.
+bool ReadRelocationBlock(PeImage& image, const std::uint8_t* block, std::uint32_t blockSize, std::uint64_t blockOffset,
+                         PeError& error)
+{
+    std::uint32_t page = 0;
+    ReadU32(block, blockSize, 0, page);
+    const std::size_t entries = (blockSize - 8) / 2;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::size_t fixupAt = 8 + i * 2;
+        std::uint16_t fixup = 0;
+        ReadU16(block, blockSize, fixupAt, fixup);
+        const auto type = static_cast<std::uint16_t>(fixup >> 12U);
+        const std::uint64_t rva = std::uint64_t{page} + (fixup & 0x0FFFU);
+        if (type == RelocationHighLow || type == RelocationDir64) {
+            // The format asks no alignment of a fixup: x86 code holds absolute operands at any
+            // byte, across a page's end too. The field must only lie inside the loaded image.
+            const std::uint64_t width = type == RelocationDir64 ? 8 : 4;
+            if (rva + width > image.sizeOfImage) {
+                return Fail(error, "relocation past the end of the image", blockOffset + fixupAt);
+            }
+            if (image.relocations.size() >= MaxRelocations) {
+                return Fail(error, "too many relocations", blockOffset);
+            }
+            image.relocations.push_back(static_cast<std::uint32_t>(rva));
+        } else if (type == RelocationHighAdjust) {
+            ++i;  // its second slot is its operand
+        }
+    }
+    return true;
+}
+
 bool ReadRelocations(PeImage& image, const Headers& headers, PeError& error)
 {
     const DirectoryEntry entry = ReadDirectoryEntry(image, headers, RelocationDirectory);
@@ -592,35 +623,22 @@ bool ReadRelocations(PeImage& image, const Headers& headers, PeError& error)
     }
     const auto directoryOffset = static_cast<std::uint64_t>(at - image.bytes);
     std::size_t position = 0;
-    // Each block is at least 8 bytes, so the loop ends after size / 8 blocks.
+    // Each block is at least 8 bytes, so the loop ends after size / 8 blocks; a tail too short
+    // for a block's header holds no fixup.
     while (entry.size - position >= 8) {
-        std::uint32_t page = 0;
         std::uint32_t blockSize = 0;
-        ReadU32(at, entry.size, position, page);
         ReadU32(at, entry.size, position + 4, blockSize);
         if (blockSize < 8) {
             return Fail(error, "relocation block smaller than its header", directoryOffset + position + 4);
         }
+        if (blockSize % 2 != 0) {
+            return Fail(error, "relocation block of an odd size", directoryOffset + position + 4);
+        }
         if (blockSize > entry.size - position) {
             return Fail(error, "relocation block past the end of its directory", directoryOffset + position + 4);
         }
-        const std::size_t entries = (blockSize - 8) / 2;
-        for (std::size_t i = 0; i < entries; ++i) {
-            std::uint16_t fixup = 0;
-            ReadU16(at, entry.size, position + 8 + i * 2, fixup);
-            const auto type = static_cast<std::uint16_t>(fixup >> 12U);
-            const std::uint64_t rva = std::uint64_t{page} + (fixup & 0x0FFFU);
-            if (type == RelocationHighLow || type == RelocationDir64) {
-                if (rva > 0xFFFFFFFFU) {
-                    return Fail(error, "relocation past the end of the address space", directoryOffset + position);
-                }
-                if (image.relocations.size() >= MaxRelocations) {
-                    return Fail(error, "too many relocations", directoryOffset + position);
-                }
-                image.relocations.push_back(static_cast<std::uint32_t>(rva));
-            } else if (type == RelocationHighAdjust) {
-                ++i;  // its second slot is its operand
-            }
+        if (!ReadRelocationBlock(image, at + position, blockSize, directoryOffset + position, error)) {
+            return false;
         }
         position += blockSize;
     }

@@ -37,6 +37,7 @@ constexpr std::uint32_t RdataRva = 0x2000;
 constexpr std::uint32_t RdataRaw = 0x400;
 constexpr std::uint32_t RdataSize = 0x400;
 constexpr std::size_t FileSize = RdataRaw + RdataSize;
+constexpr std::uint32_t ImageSize = 0x3000;
 // Offsets inside .rdata.
 constexpr std::uint32_t ImportsAt = 0x000;
 constexpr std::uint32_t LookupAt = 0x040;
@@ -135,7 +136,7 @@ Bytes BuildImage(bool wide)
     }
     Put32(bytes, Optional + 32, 0x1000);
     Put32(bytes, Optional + 36, 0x200);
-    Put32(bytes, Optional + 56, 0x3000);
+    Put32(bytes, Optional + 56, ImageSize);
     Put32(bytes, Optional + 60, 0x200);
     Put16(bytes, Optional + 68, 3);
     Put32(bytes, Optional + (wide ? 108 : 92), 16);
@@ -207,6 +208,56 @@ Bytes BuildImage(bool wide)
     return bytes;
 }
 
+// The image with count sections: .text and .rdata, their data moved past the longer table, then
+// sections of no file data, a page each, above .rdata.
+void WithSections(Bytes& bytes, int count)
+{
+    constexpr std::uint32_t Shift = 0x1000;  // a table of 97 ends before TextRaw + Shift
+    bytes.insert(bytes.begin() + TextRaw, Shift, 0);
+    Put16(bytes, Coff + 2, static_cast<std::uint32_t>(count));
+    Put32(bytes, Optional + 56, RdataRva + static_cast<std::uint32_t>(count - 1) * 0x1000);
+    Put32(bytes, Optional + 60, TextRaw + Shift);
+    Put32(bytes, SectionHeader(bytes, 0) + 20, TextRaw + Shift);
+    Put32(bytes, SectionHeader(bytes, 1) + 20, RdataRaw + Shift);
+    for (int i = 2; i < count; ++i) {
+        const std::size_t at = SectionHeader(bytes, i);
+        std::memcpy(&bytes.at(at), ".bss", 4);
+        Put32(bytes, at + 8, 0x1000);
+        Put32(bytes, at + 12, RdataRva + static_cast<std::uint32_t>(i - 1) * 0x1000);
+        Put32(bytes, at + 36, 0xC0000080);
+    }
+}
+
+std::uint32_t FixupWidth(const Bytes& bytes)
+{
+    return IsWide(bytes) ? 8 : 4;
+}
+
+struct RelocationBlock {
+    std::uint32_t page;
+    std::vector<std::uint32_t> offsets;  // of IMAGE_REL_BASED_DIR64 or HIGHLOW fixups, as the image is wide
+};
+
+// The relocation directory rewritten as these blocks, each padded to 32 bits as linkers do,
+// then tail bytes that are no block.
+void PutRelocations(Bytes& bytes, const std::vector<RelocationBlock>& blocks, std::uint32_t tail = 0)
+{
+    const std::uint32_t type = IsWide(bytes) ? 0xA000 : 0x3000;
+    std::size_t at = Rdata(RelocationsAt);
+    for (const RelocationBlock& block : blocks) {
+        const std::size_t slots = (block.offsets.size() + 1) / 2 * 2;
+        Put32(bytes, at, block.page);
+        Put32(bytes, at + 4, static_cast<std::uint32_t>(8 + slots * 2));
+        for (std::size_t i = 0; i < slots; ++i) {
+            // IMAGE_REL_BASED_ABSOLUTE (0) pads.
+            Put16(bytes, at + 8 + i * 2, i < block.offsets.size() ? type | block.offsets[i] : 0);
+        }
+        at += 8 + slots * 2;
+    }
+    std::memset(&bytes.at(at), 0xFF, tail);
+    Put32(bytes, DirectoryEntry(bytes, 5) + 4, static_cast<std::uint32_t>(at + tail - Rdata(RelocationsAt)));
+}
+
 struct Loaded {
     bool ok;
     PeImage image;
@@ -231,7 +282,7 @@ TEST(LoadPeImage, ReadsEveryPartOfAWellFormedImage)
         EXPECT_EQ(image.machine, wide ? PeMachine::X64 : PeMachine::X86);
         EXPECT_EQ(image.imageBase, wide ? 0x180000000U : 0x10000000U);
         EXPECT_EQ(image.entryRva, TextRva);
-        EXPECT_EQ(image.sizeOfImage, 0x3000U);
+        EXPECT_EQ(image.sizeOfImage, ImageSize);
         EXPECT_EQ(image.subsystem, 3);
         EXPECT_EQ(image.characteristics, 0x2102);
         ASSERT_EQ(image.sections.size(), 2U);
@@ -379,6 +430,7 @@ std::vector<HostileCase> HostileCases()
         return [index](const Bytes& bytes) { return DirectoryEntry(bytes, index); };
     };
     const auto fixed = [](std::size_t offset) { return [offset](const Bytes& /*bytes*/) { return offset; }; };
+    const auto machine = [](std::uint16_t value) { return [value](Bytes& bytes) { Put16(bytes, Coff, value); }; };
     return {
         {__LINE__, "header offset far past the end", [](Bytes& b) { Put32(b, 0x3C, 0xFFFFFFF0); },
          "PE header offset past the end of the file", fixed(0x3C)},
@@ -386,13 +438,17 @@ std::vector<HostileCase> HostileCases()
          "PE header offset past the end of the file", fixed(0x3C)},
         {__LINE__, "no PE signature", [](Bytes& b) { PutText(b, NewHeader, "NE"); }, "not a PE image",
          fixed(NewHeader)},
-        {__LINE__, "ARM64", [](Bytes& b) { Put16(b, Coff, 0xAA64); }, "for another machine (ARM64)", fixed(Coff)},
-        {__LINE__, "ARM Thumb-2", [](Bytes& b) { Put16(b, Coff, 0x01C4); }, "for another machine (ARM)", fixed(Coff)},
-        {__LINE__, "an unknown machine", [](Bytes& b) { Put16(b, Coff, 0x1234); },
-         "for another machine (not x86 or x64)", fixed(Coff)},
+        {__LINE__, "ARM64", machine(0xAA64), "for another machine (ARM64)", fixed(Coff)},
+        {__LINE__, "ARM", machine(0x01C0), "for another machine (ARM)", fixed(Coff)},
+        {__LINE__, "ARM Thumb", machine(0x01C2), "for another machine (ARM)", fixed(Coff)},
+        {__LINE__, "ARM Thumb-2", machine(0x01C4), "for another machine (ARM)", fixed(Coff)},
+        {__LINE__, "Itanium", machine(0x0200), "for another machine (Itanium)", fixed(Coff)},
+        {__LINE__, "RISC-V 64", machine(0x5064), "for another machine (RISC-V 64)", fixed(Coff)},
+        {__LINE__, "EFI byte code", machine(0x0EBC), "for another machine (EFI byte code)", fixed(Coff)},
+        {__LINE__, "an unknown machine", machine(0x1234), "for another machine (not x86 or x64)", fixed(Coff)},
         {__LINE__, "65,535 sections", [](Bytes& b) { Put16(b, Coff + 2, 0xFFFF); },
          "too many sections (the Windows loader takes at most 96)", fixed(Coff + 2)},
-        {__LINE__, "97 sections", [](Bytes& b) { Put16(b, Coff + 2, 97); },
+        {__LINE__, "97 sections, each sound", [](Bytes& b) { WithSections(b, 97); },
          "too many sections (the Windows loader takes at most 96)", fixed(Coff + 2)},
         {__LINE__, "optional header magic", [](Bytes& b) { Put16(b, Optional, 0x0107); },
          "unknown optional header magic", fixed(Optional)},
@@ -464,6 +520,23 @@ std::vector<HostileCase> HostileCases()
          "export name outside its section or without a terminator", fixed(Rdata(ExportsAt) + 32)},
         {__LINE__, "relocation block of size 0", [](Bytes& b) { Put32(b, Rdata(RelocationsAt) + 4, 0); },
          "relocation block smaller than its header", fixed(Rdata(RelocationsAt) + 4)},
+        {__LINE__, "relocation block of size 7", [](Bytes& b) { Put32(b, Rdata(RelocationsAt) + 4, 7); },
+         "relocation block smaller than its header", fixed(Rdata(RelocationsAt) + 4)},
+        {__LINE__, "relocation block of size 0 in the directory's last 8 bytes",
+         [](Bytes& b) { Put32(b, DirectoryEntry(b, 5) + 4, 20); }, "relocation block smaller than its header",
+         fixed(Rdata(RelocationsAt) + 16)},
+        {__LINE__, "relocation block of an odd size", [](Bytes& b) { Put32(b, Rdata(RelocationsAt) + 4, 11); },
+         "relocation block of an odd size", fixed(Rdata(RelocationsAt) + 4)},
+        {__LINE__, "fixup one byte past the end of the image",
+         [](Bytes& b) {
+             PutRelocations(b, {{RdataRva, {0x20, ImageSize + 1 - RdataRva - FixupWidth(b)}}});
+         },
+         "relocation past the end of the image", fixed(Rdata(RelocationsAt) + 10)},
+        {__LINE__, "fixup at the last address",
+         [](Bytes& b) {
+             PutRelocations(b, {{0xFFFFF000, {0xFFF}}});
+         },
+         "relocation past the end of the image", fixed(Rdata(RelocationsAt) + 8)},
         {__LINE__, "relocation block past its directory", [](Bytes& b) { Put32(b, Rdata(RelocationsAt) + 4, 0x100); },
          "relocation block past the end of its directory", fixed(Rdata(RelocationsAt) + 4)},
         {__LINE__, "relocation directory past its section",
@@ -493,6 +566,64 @@ TEST(LoadPeImage, RefusesHostileFieldsWithTheirReasonAndOffset)
             EXPECT_EQ(loaded.error.reason, c.reason);
             EXPECT_EQ(loaded.error.kind, KindOf(c.reason));
             EXPECT_EQ(loaded.error.offset, c.offset(bytes));
+        }
+    }
+}
+
+TEST(LoadPeImage, TakesAsManySectionsAsTheWindowsLoader)
+{
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "PE32+" : "PE32");
+        Bytes bytes = BuildImage(wide);
+        WithSections(bytes, 96);
+        const Loaded loaded = Load(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+        ASSERT_EQ(loaded.image.sections.size(), 96U);
+        EXPECT_EQ(loaded.image.sections[95].virtualAddress, RdataRva + 94 * 0x1000);
+        EXPECT_EQ(loaded.image.imports.size(), 4U);
+    }
+}
+
+struct RelocationCase {
+    int line;
+    const char* what;
+    std::vector<RelocationBlock> blocks;
+    std::uint32_t tail;
+    std::vector<std::uint32_t> kept;
+};
+
+// A fixup needs no alignment ("PE Format" asks it of blocks only: x86 code holds absolute
+// operands at any byte); its field must lie inside the image.
+std::vector<RelocationCase> RelocationCases(std::uint32_t width)
+{
+    const std::uint32_t last = ImageSize - RdataRva - width;
+    return {
+        {__LINE__, "at an odd offset", {{TextRva, {0x21}}}, 0, {TextRva + 0x21}},
+        {__LINE__, "across the end of its page", {{TextRva, {0xFFE}}}, 0, {TextRva + 0xFFE}},
+        {__LINE__, "ending at the end of the image", {{RdataRva, {last}}}, 0, {RdataRva + last}},
+        {__LINE__,
+         "after a block of only its header",
+         {{TextRva, {}}, {TextRva, {0x20, 0x08}}},
+         0,
+         {TextRva + 0x08, TextRva + 0x20}},
+        {__LINE__,
+         "before a tail too short for a header",
+         {{TextRva, {0x20, 0x08}}},
+         7,
+         {TextRva + 0x08, TextRva + 0x20}},
+    };
+}
+
+TEST(LoadPeImage, KeepsEveryFixupInsideTheImage)
+{
+    for (const bool wide : {false, true}) {
+        for (const RelocationCase& c : RelocationCases(wide ? 8 : 4)) {
+            SCOPED_TRACE(testing::Message() << c.line << ": " << c.what << (wide ? ", PE32+" : ", PE32"));
+            Bytes bytes = BuildImage(wide);
+            PutRelocations(bytes, c.blocks, c.tail);
+            const Loaded loaded = Load(bytes);
+            ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+            EXPECT_EQ(loaded.image.relocations, c.kept);
         }
     }
 }
