@@ -628,6 +628,9 @@ bool ReadRelocations(PeImage& image, const Headers& headers, PeError& error)
     while (entry.size - position >= 8) {
         std::uint32_t blockSize = 0;
         ReadU32(at, entry.size, position + 4, blockSize);
+        if (blockSize == 0) {
+            break;  // a block of no size ends the directory, as the loaders of Wine and ReactOS read it
+        }
         if (blockSize < 8) {
             return Fail(error, "relocation block smaller than its header", directoryOffset + position + 4);
         }

@@ -518,13 +518,8 @@ std::vector<HostileCase> HostileCases()
          "export address table outside its section", fixed(Rdata(ExportsAt) + 28)},
         {__LINE__, "export name ordinal past the functions", [](Bytes& b) { Put16(b, Rdata(ExportOrdinalsAt), 2); },
          "export name outside its section or without a terminator", fixed(Rdata(ExportsAt) + 32)},
-        {__LINE__, "relocation block of size 0", [](Bytes& b) { Put32(b, Rdata(RelocationsAt) + 4, 0); },
-         "relocation block smaller than its header", fixed(Rdata(RelocationsAt) + 4)},
         {__LINE__, "relocation block of size 7", [](Bytes& b) { Put32(b, Rdata(RelocationsAt) + 4, 7); },
          "relocation block smaller than its header", fixed(Rdata(RelocationsAt) + 4)},
-        {__LINE__, "relocation block of size 0 in the directory's last 8 bytes",
-         [](Bytes& b) { Put32(b, DirectoryEntry(b, 5) + 4, 20); }, "relocation block smaller than its header",
-         fixed(Rdata(RelocationsAt) + 16)},
         {__LINE__, "relocation block of an odd size", [](Bytes& b) { Put32(b, Rdata(RelocationsAt) + 4, 11); },
          "relocation block of an odd size", fixed(Rdata(RelocationsAt) + 4)},
         {__LINE__, "fixup one byte past the end of the image",
@@ -625,6 +620,22 @@ TEST(LoadPeImage, KeepsEveryFixupInsideTheImage)
             ASSERT_TRUE(loaded.ok) << loaded.error.reason;
             EXPECT_EQ(loaded.image.relocations, c.kept);
         }
+    }
+}
+
+// Some linkers end the directory with a block of no size, where the loaders stop.
+TEST(LoadPeImage, EndsTheRelocationsAtABlockOfNoSize)
+{
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "PE32+" : "PE32");
+        Bytes bytes = BuildImage(wide);
+        PutRelocations(bytes, {{TextRva, {0x21}}}, 16);
+        const std::size_t end = Rdata(RelocationsAt) + 12;
+        Put32(bytes, end, 0);
+        Put32(bytes, end + 4, 0);  // what follows, 0xFF bytes, would be a block too large for the directory
+        const Loaded loaded = Load(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+        EXPECT_EQ(loaded.image.relocations, std::vector<std::uint32_t>{TextRva + 0x21});
     }
 }
 
