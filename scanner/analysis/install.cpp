@@ -124,6 +124,11 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
     if (depthReached) {
         AddNote(shared, "the driver object was passed deeper than the call depth limit");
     }
+    if (std::any_of(work.begin(), work.end(),
+                    [&](const InstallWork& item) { return walked.count(item.function) == 0; })) {
+        AddNote(shared,
+                "the driver's initialisation reaches more functions than the function limit; the rest were not walked");
+    }
     ChooseRoutines(stores, IrpMjDeviceControl, MajorFunction::DeviceControl, routines);
     ChooseRoutines(stores, IrpMjInternalDeviceControl, MajorFunction::InternalDeviceControl, routines);
     return routines;

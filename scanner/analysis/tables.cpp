@@ -48,6 +48,7 @@ TableOutcome ResolveJumpTable(const PeImage& image, const ScanLimits& limits, co
     }
     const std::uint64_t count = std::uint64_t{entry.form.bound} + 1;
     if (count > limits.maxTableEntries) {
+        outcome.overLimit = true;
         outcome.note = "a jump table larger than the table limit was not followed";
         return outcome;
     }

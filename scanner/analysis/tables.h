@@ -14,7 +14,8 @@ struct TableSlot {
 };
 
 struct TableOutcome {
-    bool bounded = false;  // false: the index has no bound, or one past the limits
+    bool bounded = false;    // false: the index has no bound, or one past the limits
+    bool overLimit = false;  // the bound is past the table limit
     std::vector<TableSlot> slots;
     std::string note;  // a limit reached or an entry outside the code
 };

@@ -4,10 +4,6 @@
 
 namespace {
 
-// Enough for the locals and spilled arguments of a dispatch routine at -O0; beyond it the
-// walk forgets the deepest slots rather than grow without bound.
-constexpr std::size_t MaxStackSlots = 96;
-
 bool SameForm(const CodeForm& a, const CodeForm& b)
 {
     return a.add == b.add && a.mask == b.mask && a.shift == b.shift && a.rotate == b.rotate && a.bounded == b.bounded &&
@@ -121,20 +117,24 @@ void KillSlots(State& state, std::int64_t offset, std::int64_t size)
                       state.slots.end());
 }
 
-void StoreSlot(State& state, std::int64_t offset, std::uint8_t size, const Value& value)
+bool StoreSlot(State& state, std::int64_t offset, std::uint8_t size, const Value& value, std::size_t maxSlots)
 {
     KillSlots(state, offset, size);
-    auto it = std::lower_bound(state.slots.begin(), state.slots.end(), offset,
-                               [](const StackSlot& slot, std::int64_t key) { return slot.offset < key; });
     if (value.kind == ValueKind::Unknown) {
-        return;
+        return true;
     }
-    if (state.slots.size() >= MaxStackSlots) {
-        state.slots.erase(state.slots.begin());
-        it = std::lower_bound(state.slots.begin(), state.slots.end(), offset,
-                              [](const StackSlot& slot, std::int64_t key) { return slot.offset < key; });
+    if (maxSlots == 0) {
+        return false;
     }
+    const bool full = state.slots.size() >= maxSlots;
+    if (full) {
+        state.slots.erase(state.slots.begin(),
+                          state.slots.begin() + static_cast<std::ptrdiff_t>(state.slots.size() - maxSlots + 1));
+    }
+    const auto it = std::lower_bound(state.slots.begin(), state.slots.end(), offset,
+                                     [](const StackSlot& slot, std::int64_t key) { return slot.offset < key; });
     state.slots.insert(it, StackSlot{offset, size, value});
+    return !full;
 }
 
 bool JoinState(State& existing, const State& incoming)

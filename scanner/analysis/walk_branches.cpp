@@ -233,7 +233,9 @@ void ExecuteTableJump(Walker& walker, const State& state, const Instruction& ins
         return;
     }
     const TableOutcome outcome = ResolveJumpTable(*walker.shared.image, *walker.shared.limits, entry);
-    if (entry.fromCode && !outcome.note.empty()) {
+    // A limit reached is said whatever indexes the table; an odd entry only in the code's own
+    // tables, where it can hide a code.
+    if ((entry.fromCode || outcome.overLimit) && !outcome.note.empty()) {
         AddNote(walker.shared, outcome.note);
     }
     if (!outcome.bounded) {

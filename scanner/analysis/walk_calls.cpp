@@ -15,10 +15,6 @@ bool InSortedPairs(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& pa
     return it != pairs.end() && it->first == key;
 }
 
-// Enough of a callee to find its `ret n` (x86 callee-pops) and the registers it writes, not a
-// full walk.
-constexpr std::size_t MaxCalleeScan = 4000;
-
 // What a scan of a callee saw so far.
 struct CalleeScan {
     std::vector<std::uint32_t> pending;
@@ -28,6 +24,7 @@ struct CalleeScan {
     std::uint16_t pushed = 0;
     std::uint16_t popped = 0;
     bool complete = true;  // every path was followed to its end without a call
+    bool cut = false;      // the callee scan limit ended it
     bool popsFound = false;
     std::uint32_t pops = 0;
 };
@@ -50,7 +47,10 @@ void ScanRun(const Walker& walker, CalleeScan& scan, std::uint32_t at)
 {
     Instruction instruction;
     for (;;) {
-        if (scan.decoded >= MaxCalleeScan || !DecodeInstruction(walker.image, at, instruction)) {
+        if (scan.decoded >= walker.shared.limits->maxCalleeScan) {
+            scan.cut = true;
+        }
+        if (scan.cut || !DecodeInstruction(walker.image, at, instruction)) {
             scan.complete = false;
             return;
         }
@@ -96,7 +96,7 @@ CalleeEffect EffectOfCallee(Walker& walker, std::uint32_t rva)
     }
     CalleeScan scan;
     scan.pending.push_back(rva);
-    while (!scan.pending.empty() && scan.decoded < MaxCalleeScan) {
+    while (!scan.pending.empty() && !scan.cut) {
         const std::uint32_t at = scan.pending.back();
         scan.pending.pop_back();
         if (std::find(scan.seen.begin(), scan.seen.end(), at) == scan.seen.end()) {
@@ -104,8 +104,8 @@ CalleeEffect EffectOfCallee(Walker& walker, std::uint32_t rva)
             ScanRun(walker, scan, at);
         }
     }
-    if (!scan.pending.empty()) {
-        scan.complete = false;
+    if (scan.cut) {
+        AddNote(walker.shared, "a callee was longer than the callee scan limit; what it changes was assumed");
     }
     walker.shared.totalInstructions += scan.decoded;
     // Registers the callee pushes and pops again are its own saves (___chkstk_ms keeps eax).

@@ -27,6 +27,13 @@ Value RelocatedPointer(const Walker& walker, std::uint32_t rva, std::uint32_t si
     return MakeConstant(walker.facts.pointerSize == 8 ? pointer : pointer32, site);
 }
 
+void StoreStackSlot(Walker& walker, State& state, std::int64_t offset, std::uint8_t size, const Value& value)
+{
+    if (!StoreSlot(state, offset, size, value, walker.shared.limits->maxStackSlots)) {
+        AddNote(walker.shared, "a walk forgot stack slots beyond the stack slot limit");
+    }
+}
+
 std::int64_t StackOffset(const State& state, bool& known)
 {
     const Value& sp = state.regs[RegisterSp];
@@ -318,7 +325,7 @@ void WriteMemory(Walker& walker, State& state, const Operand& operand, const Val
     }
     KillSlots(state, address.pointer.number, operand.size);
     if (operand.size >= 4) {
-        StoreSlot(state, address.pointer.number, operand.size, value);
+        StoreStackSlot(walker, state, address.pointer.number, operand.size, value);
     }
 }
 
@@ -365,7 +372,7 @@ void Push(Walker& walker, State& state, const Value& value)
         return;
     }
     state.regs[RegisterSp].number = offset;
-    StoreSlot(state, offset, walker.facts.pointerSize, value);
+    StoreStackSlot(walker, state, offset, walker.facts.pointerSize, value);
     state.pushedSinceCall += walker.facts.pointerSize;
 }
 
