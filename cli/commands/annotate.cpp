@@ -52,6 +52,9 @@ struct Annotation {
 
 void WriteText(Streams& streams, std::string_view text)
 {
+    if (text.empty()) {
+        return;  // an empty view may hold no pointer, which memcpy must not be given
+    }
     if (text.size() <= SmallText) {
         if (char* out = ReserveOutput(streams, text.size())) {
             std::memcpy(out, text.data(), text.size());
