@@ -198,12 +198,6 @@ with tempfile.TemporaryDirectory() as folder:
             cut_short += errors.count("was cut short while it was scanned")
         print(f"check_scan: {cut_short} files were cut under the scan's mapping, each refused whole")
 
-for failure in failures:
-    print(f"check_scan: {failure}", file=sys.stderr)
-if failures:
-    sys.exit(1)
-print(f"scan refused every hostile file with its reason, skipped what is no image, and wrote the same "
-      f"{len(one[1].splitlines())} JSON lines with one thread and with seven")
 
 
 windows = command[-1].endswith(".exe")
@@ -267,11 +261,32 @@ def check_text_file_names():
                f"{name!r} is not shown as file={shown}: {status} {errors} {lines}")
 
 
-for check in (check_names_outside_ascii, check_unresolved_keys, check_text_file_names):
+def check_json_says_what_text_says():
+    """Each fixture's JSON line holds the values of its text line, not just the keys: the code or
+    CODE/MASK, use, major (null only where the text has -), the sites, the shape and the file."""
+    status, text, errors = scan(str(fixtures), jobs=1)
+    records = [json.loads(line) for line in one[1].splitlines()]
+    lines = text.splitlines()
+    expect(status == one[0] and len(lines) == len(records), f"text and JSON differ in count: {len(lines)} {len(records)}")
+    for line, record in zip(lines, records):
+        columns = line.split("\t")
+        tagged = dict(column.split("=", 1) for column in columns if "=" in column and column[0].isalpha())
+        whole = record["mask"] == "0xFFFFFFFF"
+        shown = "-" if record["code"] is None else record["code"] + ("" if whole else "/" + record["mask"])
+        expect(columns[0] == shown, f"code {columns[0]} against {record}")
+        expect(tagged.get("use") == record["use"] and tagged.get("how") == record["how"], f"use/how: {line} {record}")
+        expect((tagged.get("major") == "-") == (record["major"] is None) and
+               (record["major"] is None or tagged.get("major") == record["major"]), f"major: {line} {record}")
+        expect(record["major"] is not None or record["use"] != "handled", f"a handled code without its major: {record}")
+        expect(tagged.get("at", "").split(",") == record["sites"], f"sites: {line} {record}")
+        expect(Path(tagged.get("file", "")) == Path(record["file"]), f"file: {line} {record}")
+
+
+for check in (check_names_outside_ascii, check_unresolved_keys, check_text_file_names, check_json_says_what_text_says):
     check()
 for failure in failures:
     print(f"check_scan: {failure}", file=sys.stderr)
 if failures:
     sys.exit(1)
-print("scan wrote names outside ASCII in ASCII JSON, the keys of a resolved line on an unresolved one, and "
-      "paths in text lines as given")
+print(f"scan refused every hostile file with its reason, skipped what is no image, and wrote the same "
+      f"{len(one[1].splitlines())} JSON lines with one thread and with seven, each saying what its text line says")

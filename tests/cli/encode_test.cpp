@@ -117,6 +117,9 @@ TEST(IoctlCode, EncodesEveryNamedDeviceTypeByItsName)
         EXPECT_EQ(SplitIoctlValue(Encoded(name, "0", "0", "0")).DeviceType, type);
         EXPECT_EQ(SplitIoctlValue(Encoded("FILE_DEVICE_" + name, "0", "0", "0")).DeviceType, type);
     }
+    // The one named type past the run of the others, which a loop over them would not reach.
+    EXPECT_EQ(SplitIoctlValue(Encoded("USB_SCAN", "0", "0", "0")).DeviceType, 0x8000);
+    EXPECT_EQ(SplitIoctlValue(Encoded("FILE_DEVICE_USB_SCAN", "0", "0", "0")).DeviceType, 0x8000);
 }
 
 // encode run on words: what it prints, its status, and a part of its message.
