@@ -1,13 +1,13 @@
 #include "streams/text_input.h"
 
 #include "streams/system_io.h"
+#include "text/unicode.h"
 
 #include <cstring>
 
 namespace {
 
 constexpr unsigned char Utf8Mark[] = {0xEF, 0xBB, 0xBF};
-constexpr std::uint32_t Replacement = 0xFFFD;
 
 bool IsLittleEndian(const TextInput& text)
 {
@@ -81,30 +81,10 @@ TextEncoding Detect(TextInput& text)
     return TextEncoding::Utf8;
 }
 
-char* AppendUtf8(char* out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        *out++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *out++ = static_cast<char>(0xC0 | c >> 6);
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | c >> 12);
-        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | c >> 18);
-        *out++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 // A lone half of a surrogate pair: U+FFFD, or its own unit for a filter's exact copy.
 std::uint32_t Unpaired(const TextInput& text, std::uint32_t unit)
 {
-    return text.exact ? unit : Replacement;
+    return text.exact ? unit : ReplacementCharacter;
 }
 
 // What the input ended in when that was inside a character: a first half with no second, or
@@ -114,7 +94,7 @@ char* EndInsideCharacter(TextInput& text, char* out)
     if (text.exact && text.highSurrogate != 0) {
         out = AppendUtf8(out, text.highSurrogate);
     } else if (!text.exact && (text.highSurrogate != 0 || text.rawSize == 1)) {
-        out = AppendUtf8(out, Replacement);
+        out = AppendUtf8(out, ReplacementCharacter);
         text.rawSize = 0;
     }
     text.highSurrogate = 0;
@@ -130,10 +110,10 @@ std::size_t ConvertUtf16(TextInput& text, char* buffer, std::size_t size, bool e
     for (; i + 2 <= text.rawSize && static_cast<std::size_t>(out - buffer) + 4 <= size; i += 2) {
         const std::uint32_t unit = little ? text.raw[i] | static_cast<std::uint32_t>(text.raw[i + 1]) << 8
                                           : text.raw[i + 1] | static_cast<std::uint32_t>(text.raw[i]) << 8;
-        const bool high = unit >= 0xD800 && unit < 0xDC00;
-        const bool low = unit >= 0xDC00 && unit < 0xE000;
+        const bool high = IsHighSurrogate(unit);
+        const bool low = IsLowSurrogate(unit);
         if (text.highSurrogate != 0 && low) {
-            out = AppendUtf8(out, 0x10000 + ((text.highSurrogate - 0xD800) << 10) + (unit - 0xDC00));
+            out = AppendUtf8(out, JoinSurrogates(text.highSurrogate, unit));
             text.highSurrogate = 0;
             continue;
         }
@@ -241,19 +221,18 @@ std::size_t InputBytes(const TextInput& text, std::string_view& utf8, char* out,
     };
     std::size_t i = 0;
     while (i < utf8.size() && written + 4 <= size) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        length = length < utf8.size() - i ? length : utf8.size() - i;
-        std::uint32_t c = length == 1 ? lead : lead & (0x7FU >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3FU);
+        char32_t point = 0;
+        std::size_t length = ReadUtf8(utf8.substr(i), point, true);
+        if (length == 0) {  // not from ReadText, which hands on well-formed text
+            point = ReplacementCharacter;
+            length = 1;
         }
         i += length;
-        if (c >= 0x10000) {
-            writeUnit(0xD800 + ((c - 0x10000) >> 10));
-            writeUnit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        if (point > 0xFFFF) {
+            writeUnit(HighSurrogateOf(point));
+            writeUnit(LowSurrogateOf(point));
         } else {
-            writeUnit(c);
+            writeUnit(point);
         }
     }
     utf8.remove_prefix(i);
