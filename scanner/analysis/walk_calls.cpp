@@ -50,7 +50,7 @@ void ScanRun(const Walker& walker, CalleeScan& scan, std::uint32_t at)
         if (scan.decoded >= walker.shared.limits->maxCalleeScan) {
             scan.cut = true;
         }
-        if (scan.cut || !DecodeInstruction(walker.image, at, instruction)) {
+        if (scan.cut || !DecodeAt(walker.image, at, instruction)) {
             scan.complete = false;
             return;
         }
@@ -68,15 +68,15 @@ void ScanRun(const Walker& walker, CalleeScan& scan, std::uint32_t at)
             break;
         case Mnemonic::Jcc:
             if (instruction.hasTarget) {
-                scan.pending.push_back(instruction.target);
+                scan.pending.push_back(TargetRvaOf(instruction));
             }
             break;
         case Mnemonic::Jmp:
-            if (!instruction.hasTarget || IsFunctionStart(walker.shared, instruction.target)) {
+            if (!instruction.hasTarget || IsFunctionStart(walker.shared, TargetRvaOf(instruction))) {
                 scan.complete = false;
                 return;
             }
-            scan.pending.push_back(instruction.target);
+            scan.pending.push_back(TargetRvaOf(instruction));
             return;
         case Mnemonic::Stop:
             return;
@@ -208,7 +208,7 @@ void RecordCall(Walker& walker, const State& state, const Instruction& instructi
     }
     case WalkPurpose::Dispatch:
         if (callee.kind == CalleeKind::Indirect && std::any_of(args.begin(), args.end(), IsCodeDerived)) {
-            walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectCall, instruction.rva});
+            walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectCall, RvaOf(instruction)});
         }
         break;
     case WalkPurpose::Send: {
@@ -218,7 +218,7 @@ void RecordCall(Walker& walker, const State& state, const Instruction& instructi
     }
     }
     if (record) {
-        walker.result.calls.push_back(WalkCall{instruction.rva, callee.kind,
+        walker.result.calls.push_back(WalkCall{RvaOf(instruction), callee.kind,
                                                callee.kind == CalleeKind::Import ? callee.slot : callee.id,
                                                std::move(args)});
     }
@@ -230,10 +230,10 @@ Callee ResolveCallee(Walker& walker, const State& state, const Instruction& inst
     std::uint32_t slot = 0;
     bool hasSlot = false;
     if (instruction.hasTarget) {
-        if (ImportOfThunk(walker, instruction.target) < 0) {
-            return Callee{CalleeKind::Internal, instruction.target, 0};
+        if (ImportOfThunk(walker, TargetRvaOf(instruction)) < 0) {
+            return Callee{CalleeKind::Internal, TargetRvaOf(instruction), 0};
         }
-        ThunkSlot(walker.shared, instruction.target, slot);
+        ThunkSlot(walker.shared, TargetRvaOf(instruction), slot);
         hasSlot = true;
     } else if (instruction.operandCount == 1) {
         const Operand& operand = instruction.operands[0];
@@ -249,7 +249,7 @@ Callee ResolveCallee(Walker& walker, const State& state, const Instruction& inst
             if (value.kind == ValueKind::ImportPointer) {
                 slot = static_cast<std::uint32_t>(value.number);
                 hasSlot = true;
-            } else if (IsFunctionAddress(walker, value, function)) {
+            } else if (FunctionRva(walker.image, value, function)) {
                 return Callee{CalleeKind::Internal, function, 0};
             }
         }

@@ -50,7 +50,7 @@ Value ReadTableEntry(const AddressValue& address, const Instruction& instruction
     entry.table = static_cast<std::uint32_t>(address.pointer.number);
     entry.form = index.form;
     entry.fromCode = IsCodeDerived(index);
-    entry.site = instruction.rva;
+    entry.site = RvaOf(instruction);
     if (operand.size == 1 && index.kind != ValueKind::IndexEntry && address.stride == 1) {
         entry.kind = ValueKind::IndexEntry;
         return entry;
@@ -93,7 +93,7 @@ Value ReadField(const Walker& walker, const State& state, const Value& pointer, 
         if (pointer.number == facts.stackIoControlCode && operand.size == 4) {
             Value code = MakeKind(ValueKind::Code, 0);
             code.form.mask = 0xFFFFFFFF;
-            code.site = instruction.rva;
+            code.site = RvaOf(instruction);
             return code;
         }
         return Value{};
@@ -104,7 +104,7 @@ Value ReadField(const Walker& walker, const State& state, const Value& pointer, 
         if (ImportAtSlot(walker.shared, static_cast<std::uint32_t>(pointer.number)) >= 0) {
             return MakeKind(ValueKind::ImportPointer, pointer.number);
         }
-        return RelocatedPointer(walker, static_cast<std::uint32_t>(pointer.number), instruction.rva);
+        return RelocatedPointer(walker, static_cast<std::uint32_t>(pointer.number), RvaOf(instruction));
     default:
         return Value{};
     }
@@ -199,8 +199,9 @@ Value ValueOfRegister(const State& state, const Operand& operand)
 AddressValue EvaluateAddress(const Walker& walker, const State& state, const Operand& operand)
 {
     AddressValue address{Value{}, false, false, Value{}, 1};
-    if (operand.addressKnown) {
-        address.pointer = MakeKind(ValueKind::Address, operand.address);
+    std::uint32_t named = 0;
+    if (OperandRva(walker.image, operand, named)) {
+        address.pointer = MakeKind(ValueKind::Address, named);
         return address;
     }
     std::int64_t offset = operand.disp;
@@ -234,10 +235,10 @@ AddressValue EvaluateAddress(const Walker& walker, const State& state, const Ope
     take(operand.index, operand.scale == 0 ? 1 : operand.scale);
     if (pointer.kind == ValueKind::Unknown && walker.image.machine == PeMachine::X86) {
         // An x86 absolute address: the image base is part of the displacement.
-        const std::uint64_t absolute = static_cast<std::uint32_t>(offset);
-        if (absolute >= walker.image.imageBase && absolute - walker.image.imageBase < walker.image.sizeOfImage) {
+        std::uint32_t rva = 0;
+        if (ImageRva(walker.image, static_cast<std::uint32_t>(offset), rva)) {
             pointer = MakeKind(ValueKind::Address, 0);
-            offset = static_cast<std::int64_t>(absolute - walker.image.imageBase);
+            offset = rva;
         }
     }
     if (pointer.kind != ValueKind::Unknown) {
@@ -245,22 +246,6 @@ AddressValue EvaluateAddress(const Walker& walker, const State& state, const Ope
         address.pointer = pointer;
     }
     return address;
-}
-
-bool IsFunctionAddress(const Walker& walker, const Value& value, std::uint32_t& rva)
-{
-    if (value.kind == ValueKind::Address) {
-        rva = static_cast<std::uint32_t>(value.number);
-    } else if (value.kind == ValueKind::Constant) {
-        const auto number = static_cast<std::uint64_t>(value.number);
-        if (number < walker.image.imageBase || number - walker.image.imageBase >= walker.image.sizeOfImage) {
-            return false;
-        }
-        rva = static_cast<std::uint32_t>(number - walker.image.imageBase);
-    } else {
-        return false;
-    }
-    return PeIsExecutable(walker.image, rva);
 }
 
 Value ReadMemory(Walker& walker, const State& state, const Instruction& instruction, const Operand& operand)
@@ -284,7 +269,7 @@ Value ReadOperand(Walker& walker, const State& state, const Instruction& instruc
         return ReadMemory(walker, state, instruction, operand);
     case OperandKind::Immediate:
         return MakeConstant(operand.imm & SizeMask(operand.size == 0 ? 8 : std::max<std::uint8_t>(operand.size, 4)),
-                            instruction.rva);
+                            RvaOf(instruction));
     default:
         return Value{};
     }
@@ -293,7 +278,7 @@ Value ReadOperand(Walker& walker, const State& state, const Instruction& instruc
 void RecordDriverStore(Walker& walker, const AddressValue& address, const Value& value, std::uint32_t site)
 {
     std::uint32_t function = 0;
-    if (walker.purpose != WalkPurpose::Install || !IsFunctionAddress(walker, value, function)) {
+    if (walker.purpose != WalkPurpose::Install || !FunctionRva(walker.image, value, function)) {
         return;
     }
     const ArchFacts& facts = walker.facts;
