@@ -190,6 +190,12 @@ bool IsHighByte(ZydisRegister reg)
     return reg == ZYDIS_REGISTER_AH || reg == ZYDIS_REGISTER_CH || reg == ZYDIS_REGISTER_DH || reg == ZYDIS_REGISTER_BH;
 }
 
+// An address as the mode's instruction pointer holds it: 32-bit code wraps at 4 GiB.
+std::uint64_t AtModeWidth(const ZydisDecodedInstruction& decoded, std::uint64_t address)
+{
+    return decoded.machine_mode == ZYDIS_MACHINE_MODE_LONG_64 ? address : address & 0xFFFFFFFFU;
+}
+
 void ReduceMemory(const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand& source,
                   const Instruction& instruction, Operand& operand)
 {
@@ -209,9 +215,7 @@ void ReduceMemory(const ZydisDecodedInstruction& decoded, const ZydisDecodedOper
     }
     if (source.mem.base == ZYDIS_REGISTER_NONE && source.mem.index == ZYDIS_REGISTER_NONE) {
         operand.addressForm = AddressForm::Absolute;
-        operand.address = decoded.machine_mode == ZYDIS_MACHINE_MODE_LONG_64
-                              ? static_cast<std::uint64_t>(source.mem.disp.value)
-                              : static_cast<std::uint32_t>(source.mem.disp.value);
+        operand.address = AtModeWidth(decoded, static_cast<std::uint64_t>(source.mem.disp.value));
     }
 }
 
@@ -243,7 +247,7 @@ void ReduceOperand(const ZydisDecodedInstruction& decoded, const ZydisDecodedOpe
             ZyanU64 target = 0;
             if (ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&decoded, &source, instruction.address, &target))) {
                 instruction.hasTarget = true;
-                instruction.target = target;
+                instruction.target = AtModeWidth(decoded, target);
             }
         }
         break;
