@@ -1,19 +1,13 @@
 #include "analysis/image_code.h"
 
-namespace {
-
-DecodeMode ModeOf(const PeImage& image)
-{
-    return image.machine == PeMachine::X64 ? DecodeMode::X64 : DecodeMode::X86;
-}
-
-}  // namespace
+#include "analysis/machine.h"
 
 bool DecodeAt(const PeImage& image, std::uint32_t rva, Instruction& instruction)
 {
     std::size_t available = 0;
     const std::uint8_t* bytes = PeBytesAt(image, rva, available);
-    return bytes != nullptr && available != 0 && DecodeInstruction(bytes, available, rva, ModeOf(image), instruction);
+    return bytes != nullptr && available != 0 &&
+           DecodeInstruction(bytes, available, rva, MachineFor(image.machine).mode, instruction);
 }
 
 bool SketchAt(const PeImage& image, std::uint32_t rva, Instruction& instruction)
@@ -21,7 +15,7 @@ bool SketchAt(const PeImage& image, std::uint32_t rva, Instruction& instruction)
     std::size_t available = 0;
     const std::uint8_t* bytes = PeBytesAt(image, rva, available);
     return bytes != nullptr && available != 0 &&
-           DecodeInstructionSketch(bytes, available, rva, ModeOf(image), instruction);
+           DecodeInstructionSketch(bytes, available, rva, MachineFor(image.machine).mode, instruction);
 }
 
 bool ImageRva(const PeImage& image, std::uint64_t address, std::uint32_t& rva)
@@ -40,9 +34,7 @@ bool OperandRva(const PeImage& image, const Operand& operand, std::uint32_t& rva
         rva = static_cast<std::uint32_t>(operand.address);
         return true;
     case AddressForm::Absolute:
-        // x64 code names the image's data RIP-relative; an absolute address there is not taken
-        // for one of the image's.
-        return image.machine == PeMachine::X86 && ImageRva(image, operand.address, rva);
+        return MachineFor(image.machine).absoluteAddresses && ImageRva(image, operand.address, rva);
     case AddressForm::None:
         break;
     }

@@ -104,7 +104,7 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
             continue;
         }
         const WalkResult result =
-            WalkFunction(shared, WalkPurpose::Install, item.function, EntryState(*shared.facts, item.args));
+            WalkFunction(shared, WalkPurpose::Install, item.function, EntryState(*shared.machine, item.args));
         if (result.limitReached) {
             AddNote(shared, "a walk of the driver's initialisation reached its instruction limit");
         }

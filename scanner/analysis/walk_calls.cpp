@@ -20,9 +20,9 @@ struct CalleeScan {
     std::vector<std::uint32_t> pending;
     std::vector<std::uint32_t> seen;
     std::size_t decoded = 0;
-    std::uint16_t written = 0;
-    std::uint16_t pushed = 0;
-    std::uint16_t popped = 0;
+    std::uint32_t written = 0;
+    std::uint32_t pushed = 0;
+    std::uint32_t popped = 0;
     bool complete = true;  // every path was followed to its end without a call
     bool cut = false;      // the callee scan limit ended it
     bool popsFound = false;
@@ -31,13 +31,13 @@ struct CalleeScan {
 
 void NoteRegisters(CalleeScan& scan, const Instruction& instruction)
 {
-    scan.written = static_cast<std::uint16_t>(scan.written | instruction.writtenRegisters);
+    scan.written |= instruction.writtenRegisters;
     const Operand& first = instruction.operands[0];
     const bool pushOrPop = instruction.mnemonic == Mnemonic::Push || instruction.mnemonic == Mnemonic::Pop;
     if (pushOrPop && instruction.operandCount == 1 && first.kind == OperandKind::Register &&
         first.reg != RegisterNone) {
-        std::uint16_t& set = instruction.mnemonic == Mnemonic::Push ? scan.pushed : scan.popped;
-        set = static_cast<std::uint16_t>(set | (1U << first.reg));
+        std::uint32_t& set = instruction.mnemonic == Mnemonic::Push ? scan.pushed : scan.popped;
+        set |= 1U << first.reg;
     }
 }
 
@@ -109,10 +109,9 @@ CalleeEffect EffectOfCallee(Walker& walker, std::uint32_t rva)
     }
     walker.shared.totalInstructions += scan.decoded;
     // Registers the callee pushes and pops again are its own saves (___chkstk_ms keeps eax).
-    const auto saved = static_cast<std::uint16_t>(scan.pushed & scan.popped);
-    const std::uint16_t clobbered =
-        scan.complete ? static_cast<std::uint16_t>(scan.written & ~saved) : walker.facts.volatileRegisters;
-    const CalleeEffect effect{scan.pops, static_cast<std::uint16_t>(clobbered & walker.facts.volatileRegisters)};
+    const std::uint32_t saved = scan.pushed & scan.popped;
+    const std::uint32_t clobbered = scan.complete ? scan.written & ~saved : walker.machine.volatileRegisters;
+    const CalleeEffect effect{scan.pops, clobbered & walker.machine.volatileRegisters};
     walker.shared.calleeEffects.emplace(rva, effect);
     return effect;
 }
@@ -159,7 +158,7 @@ Value WalkCallee(Walker& walker, std::uint32_t function, const std::vector<Value
         return Value{};
     }
     ++shared.depth;
-    WalkResult inner = WalkFunction(shared, WalkPurpose::Dispatch, function, EntryState(walker.facts, args));
+    WalkResult inner = WalkFunction(shared, WalkPurpose::Dispatch, function, EntryState(walker.machine, args));
     --shared.depth;
     WalkResult& result = walker.result;
     result.hits.insert(result.hits.end(), inner.hits.begin(), inner.hits.end());
@@ -185,7 +184,7 @@ void RecordCall(Walker& walker, const State& state, const Instruction& instructi
     State view = state;
     if (tailCall) {
         // The caller's return address is still on the stack: arguments sit one slot higher.
-        view.regs[RegisterSp].number += walker.facts.pointerSize;
+        view.regs[RegisterSp].number += walker.machine.pointerSize;
     }
     std::vector<Value> args;
     args.reserve(WalkArgumentCount);
@@ -283,7 +282,7 @@ void ExecuteCall(Walker& walker, State& state, const Instruction& instruction)
         }
     }
     const std::uint32_t pushed = state.pushedSinceCall;
-    CalleeEffect effect{pushed, walker.facts.volatileRegisters};
+    CalleeEffect effect{pushed, walker.machine.volatileRegisters};
     if (callee.kind == CalleeKind::Internal) {
         effect = EffectOfCallee(walker, callee.id);
     }
@@ -297,7 +296,7 @@ void ExecuteCall(Walker& walker, State& state, const Instruction& instruction)
     }
     state.flags = FlagsState{};
     state.pushedSinceCall = 0;
-    if (walker.facts.registerArguments > 0) {
+    if (walker.machine.argumentRegisterCount > 0) {
         return;
     }
     // x86: stdcall callees pop their arguments; an import's count is what was pushed for it.

@@ -21,10 +21,10 @@ Value RelocatedPointer(const Walker& walker, std::uint32_t rva, std::uint32_t si
     }
     std::uint64_t pointer = 0;
     std::uint32_t pointer32 = 0;
-    if (walker.facts.pointerSize == 8 ? !PeReadU64(image, rva, pointer) : !PeReadU32(image, rva, pointer32)) {
+    if (walker.machine.pointerSize == 8 ? !PeReadU64(image, rva, pointer) : !PeReadU32(image, rva, pointer32)) {
         return Value{};
     }
-    return MakeConstant(walker.facts.pointerSize == 8 ? pointer : pointer32, site);
+    return MakeConstant(walker.machine.pointerSize == 8 ? pointer : pointer32, site);
 }
 
 void StoreStackSlot(Walker& walker, State& state, std::int64_t offset, std::uint8_t size, const Value& value)
@@ -73,24 +73,25 @@ Value ReadTableEntry(const AddressValue& address, const Instruction& instruction
 Value ReadField(const Walker& walker, const State& state, const Value& pointer, const Instruction& instruction,
                 const Operand& operand)
 {
-    const ArchFacts& facts = walker.facts;
+    const WdmLayout& layout = walker.layout;
+    const std::uint8_t pointerSize = walker.machine.pointerSize;
     switch (pointer.kind) {
     case ValueKind::StackPointer: {
         const Value* slot = FindSlot(state, pointer.number);
         return slot != nullptr ? *slot : Value{};
     }
     case ValueKind::Irp:
-        if (pointer.number == facts.irpCurrentStackLocation && operand.size == facts.pointerSize) {
+        if (pointer.number == layout.irpCurrentStackLocation && operand.size == pointerSize) {
             return MakeKind(ValueKind::StackLocation, 0);
         }
         return Value{};
     case ValueKind::DriverHolder:
-        if (pointer.number == facts.registrationDriverObject && operand.size == facts.pointerSize) {
+        if (pointer.number == layout.registrationDriverObject && operand.size == pointerSize) {
             return MakeKind(ValueKind::DriverObject, 0);
         }
         return Value{};
     case ValueKind::StackLocation:
-        if (pointer.number == facts.stackIoControlCode && operand.size == 4) {
+        if (pointer.number == layout.stackIoControlCode && operand.size == 4) {
             Value code = MakeKind(ValueKind::Code, 0);
             code.form.mask = 0xFFFFFFFF;
             code.site = RvaOf(instruction);
@@ -98,7 +99,7 @@ Value ReadField(const Walker& walker, const State& state, const Value& pointer, 
         }
         return Value{};
     case ValueKind::Address:
-        if (operand.size != facts.pointerSize) {
+        if (operand.size != pointerSize) {
             return Value{};
         }
         if (ImportAtSlot(walker.shared, static_cast<std::uint32_t>(pointer.number)) >= 0) {
@@ -233,7 +234,7 @@ AddressValue EvaluateAddress(const Walker& walker, const State& state, const Ope
     };
     take(operand.base, 1);
     take(operand.index, operand.scale == 0 ? 1 : operand.scale);
-    if (pointer.kind == ValueKind::Unknown && walker.image.machine == PeMachine::X86) {
+    if (pointer.kind == ValueKind::Unknown && walker.machine.absoluteAddresses) {
         // An x86 absolute address: the image base is part of the displacement.
         std::uint32_t rva = 0;
         if (ImageRva(walker.image, static_cast<std::uint32_t>(offset), rva)) {
@@ -281,7 +282,6 @@ void RecordDriverStore(Walker& walker, const AddressValue& address, const Value&
     if (walker.purpose != WalkPurpose::Install || !FunctionRva(walker.image, value, function)) {
         return;
     }
-    const ArchFacts& facts = walker.facts;
     const Value& pointer = address.pointer;
     if (pointer.kind == ValueKind::DriverSlots ||
         (pointer.kind == ValueKind::DriverObject && (address.unknownIndex || address.hasTableIndex))) {
@@ -291,9 +291,9 @@ void RecordDriverStore(Walker& walker, const AddressValue& address, const Value&
     if (pointer.kind != ValueKind::DriverObject) {
         return;
     }
-    const std::int64_t first = facts.driverMajorFunction;
-    const std::int64_t slot = (pointer.number - first) / facts.pointerSize;
-    if (pointer.number >= first && (pointer.number - first) % facts.pointerSize == 0 && slot <= IrpMjMaximum) {
+    const std::int64_t first = walker.layout.driverMajorFunction;
+    const std::int64_t slot = (pointer.number - first) / walker.machine.pointerSize;
+    if (pointer.number >= first && (pointer.number - first) % walker.machine.pointerSize == 0 && slot <= IrpMjMaximum) {
         walker.result.stores.push_back(DriverStore{static_cast<int>(slot), function, site});
     }
 }
@@ -352,13 +352,13 @@ void Clobber(Walker& walker, State& state, const Instruction& instruction)
 void Push(Walker& walker, State& state, const Value& value)
 {
     bool known = false;
-    const std::int64_t offset = StackOffset(state, known) - walker.facts.pointerSize;
+    const std::int64_t offset = StackOffset(state, known) - walker.machine.pointerSize;
     if (!known) {
         return;
     }
     state.regs[RegisterSp].number = offset;
-    StoreStackSlot(walker, state, offset, walker.facts.pointerSize, value);
-    state.pushedSinceCall += walker.facts.pointerSize;
+    StoreStackSlot(walker, state, offset, walker.machine.pointerSize, value);
+    state.pushedSinceCall += walker.machine.pointerSize;
 }
 
 Value Pop(Walker& walker, State& state)
@@ -370,9 +370,9 @@ Value Pop(Walker& walker, State& state)
     }
     const Value* slot = FindSlot(state, offset);
     Value value = slot != nullptr ? *slot : Value{};
-    state.regs[RegisterSp].number = offset + walker.facts.pointerSize;
+    state.regs[RegisterSp].number = offset + walker.machine.pointerSize;
     state.pushedSinceCall =
-        state.pushedSinceCall >= walker.facts.pointerSize ? state.pushedSinceCall - walker.facts.pointerSize : 0;
+        state.pushedSinceCall >= walker.machine.pointerSize ? state.pushedSinceCall - walker.machine.pointerSize : 0;
     return value;
 }
 

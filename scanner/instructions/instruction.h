@@ -82,9 +82,19 @@ constexpr std::uint8_t RegisterCount = 16;
 constexpr std::uint8_t RegisterAx = 0;
 constexpr std::uint8_t RegisterCx = 1;
 constexpr std::uint8_t RegisterDx = 2;
+constexpr std::uint8_t RegisterBx = 3;
 constexpr std::uint8_t RegisterSp = 4;
 constexpr std::uint8_t RegisterBp = 5;
+constexpr std::uint8_t RegisterSi = 6;
 constexpr std::uint8_t RegisterDi = 7;
+constexpr std::uint8_t RegisterR8 = 8;
+constexpr std::uint8_t RegisterR9 = 9;
+constexpr std::uint8_t RegisterR10 = 10;
+constexpr std::uint8_t RegisterR11 = 11;
+constexpr std::uint8_t RegisterR12 = 12;
+constexpr std::uint8_t RegisterR13 = 13;
+constexpr std::uint8_t RegisterR14 = 14;
+constexpr std::uint8_t RegisterR15 = 15;
 
 struct Operand {
     OperandKind kind;
