@@ -182,9 +182,9 @@ long ImportOfThunk(const Walker& walker, std::uint32_t rva)
 void RecordCall(Walker& walker, const State& state, const Instruction& instruction, const Callee& callee, bool tailCall)
 {
     State view = state;
-    if (tailCall) {
+    if (tailCall && walker.machine.returnAddressOnStack) {
         // The caller's return address is still on the stack: arguments sit one slot higher.
-        view.regs[RegisterSp].number += walker.machine.pointerSize;
+        view.regs[walker.machine.stackPointer].number += walker.machine.pointerSize;
     }
     std::vector<Value> args;
     args.reserve(WalkArgumentCount);
@@ -286,35 +286,37 @@ void ExecuteCall(Walker& walker, State& state, const Instruction& instruction)
     if (callee.kind == CalleeKind::Internal) {
         effect = EffectOfCallee(walker, callee.id);
     }
-    for (std::uint8_t r = 0; r < RegisterCount; ++r) {
+    for (std::uint8_t r = 0; r < walker.machine.registerCount; ++r) {
         if ((effect.clobbered & (1U << r)) != 0) {
             state.regs[r] = Value{};
         }
     }
     if (returned.kind != ValueKind::Unknown) {
-        state.regs[RegisterAx] = returned;
+        state.regs[walker.machine.returnRegister] = returned;
     }
     state.flags = FlagsState{};
     state.pushedSinceCall = 0;
-    if (walker.machine.argumentRegisterCount > 0) {
+    if (!walker.machine.calleePopsArguments) {
         return;
     }
-    // x86: stdcall callees pop their arguments; an import's count is what was pushed for it.
+    // Callees pop their arguments (stdcall); an import's count is what was pushed for it.
     const std::uint32_t pops = effect.pops;
     if (callee.kind != CalleeKind::Internal) {
         state.afterImportCall = true;
         state.importCallPushed = pushed;
     }
-    if (state.regs[RegisterSp].kind == ValueKind::StackPointer) {
-        state.regs[RegisterSp].number += pops;
+    Value& sp = state.regs[walker.machine.stackPointer];
+    if (sp.kind == ValueKind::StackPointer) {
+        sp.number += pops;
     }
 }
 
-// x86: the caller's own cleanup after an import call undoes what the walk assumed.
-bool IsCleanupAfterImport(const State& state, const Instruction& instruction)
+// The caller's own cleanup after an import call undoes what the walk assumed of its pops.
+bool IsCleanupAfterImport(const Walker& walker, const State& state, const Instruction& instruction)
 {
     if (!state.afterImportCall || instruction.operandCount != 2 ||
-        instruction.operands[0].kind != OperandKind::Register || instruction.operands[0].reg != RegisterSp ||
+        instruction.operands[0].kind != OperandKind::Register ||
+        instruction.operands[0].reg != walker.machine.stackPointer ||
         instruction.operands[1].kind != OperandKind::Immediate) {
         return false;
     }

@@ -34,9 +34,9 @@ void StoreStackSlot(Walker& walker, State& state, std::int64_t offset, std::uint
     }
 }
 
-std::int64_t StackOffset(const State& state, bool& known)
+std::int64_t StackOffset(const Walker& walker, const State& state, bool& known)
 {
-    const Value& sp = state.regs[RegisterSp];
+    const Value& sp = state.regs[walker.machine.stackPointer];
     known = sp.kind == ValueKind::StackPointer;
     return sp.number;
 }
@@ -332,7 +332,7 @@ void WriteOperand(Walker& walker, State& state, const Operand& operand, const Va
 // slots no longer hold what they held.
 void Clobber(Walker& walker, State& state, const Instruction& instruction)
 {
-    for (std::uint8_t r = 0; r < RegisterCount; ++r) {
+    for (std::uint8_t r = 0; r < walker.machine.registerCount; ++r) {
         if ((instruction.writtenRegisters & (1U << r)) != 0) {
             state.regs[r] = Value{};
         }
@@ -352,11 +352,11 @@ void Clobber(Walker& walker, State& state, const Instruction& instruction)
 void Push(Walker& walker, State& state, const Value& value)
 {
     bool known = false;
-    const std::int64_t offset = StackOffset(state, known) - walker.machine.pointerSize;
+    const std::int64_t offset = StackOffset(walker, state, known) - walker.machine.pointerSize;
     if (!known) {
         return;
     }
-    state.regs[RegisterSp].number = offset;
+    state.regs[walker.machine.stackPointer].number = offset;
     StoreStackSlot(walker, state, offset, walker.machine.pointerSize, value);
     state.pushedSinceCall += walker.machine.pointerSize;
 }
@@ -364,13 +364,13 @@ void Push(Walker& walker, State& state, const Value& value)
 Value Pop(Walker& walker, State& state)
 {
     bool known = false;
-    const std::int64_t offset = StackOffset(state, known);
+    const std::int64_t offset = StackOffset(walker, state, known);
     if (!known) {
         return Value{};
     }
     const Value* slot = FindSlot(state, offset);
     Value value = slot != nullptr ? *slot : Value{};
-    state.regs[RegisterSp].number = offset + walker.machine.pointerSize;
+    state.regs[walker.machine.stackPointer].number = offset + walker.machine.pointerSize;
     state.pushedSinceCall =
         state.pushedSinceCall >= walker.machine.pointerSize ? state.pushedSinceCall - walker.machine.pointerSize : 0;
     return value;
