@@ -1,5 +1,7 @@
 #include "analysis/analysis.h"
 
+#include "analysis/image_code.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -16,18 +18,6 @@ Value DriverObjectValue()
     Value value;
     value.kind = ValueKind::DriverObject;
     return value;
-}
-
-bool FunctionOf(const PeImage& image, const Value& value, std::uint32_t& rva)
-{
-    if (value.kind == ValueKind::Address) {
-        rva = static_cast<std::uint32_t>(value.number);
-    } else if (value.kind == ValueKind::Constant && static_cast<std::uint64_t>(value.number) >= image.imageBase) {
-        rva = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value.number) - image.imageBase);
-    } else {
-        return false;
-    }
-    return PeIsExecutable(image, rva);
 }
 
 // Only the driver object travels to a helper; other values the helper gets are its own.
@@ -61,7 +51,7 @@ void FollowCalls(const WalkShared& shared, const InstallWork& item, const WalkRe
         }
         std::uint32_t routine = 0;
         for (const Value& arg : call.args) {
-            if (FunctionOf(*shared.image, arg, routine)) {
+            if (FunctionRva(*shared.image, arg, routine)) {
                 work.push_back(InstallWork{routine, {DriverObjectValue(), Value{}}, item.depth + 1});
             }
         }
@@ -114,7 +104,7 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
             continue;
         }
         const WalkResult result =
-            WalkFunction(shared, WalkPurpose::Install, item.function, EntryState(*shared.facts, item.args));
+            WalkFunction(shared, WalkPurpose::Install, item.function, EntryState(*shared.machine, item.args));
         if (result.limitReached) {
             AddNote(shared, "a walk of the driver's initialisation reached its instruction limit");
         }

@@ -1,5 +1,7 @@
 #include "analysis/tables.h"
 
+#include "analysis/image_code.h"
+
 namespace {
 
 bool ReadEntry(const PeImage& image, const Value& entry, std::uint32_t index, std::uint32_t& target)
@@ -23,19 +25,13 @@ bool ReadEntry(const PeImage& image, const Value& entry, std::uint32_t index, st
             raw = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(raw32)));
         }
     }
-    std::uint64_t rva = 0;
+    // Absolute entries carry the image base (x86 tables, relocated).
     if (entry.entryAddsBase) {
-        rva = entry.entryBase + raw;
-    } else {
-        // Absolute entries carry the image base (x86 tables, relocated).
-        rva = raw - image.imageBase;
-    }
-    rva &= 0xFFFFFFFFU;
-    if (!PeIsExecutable(image, static_cast<std::uint32_t>(rva))) {
+        target = static_cast<std::uint32_t>(entry.entryBase + raw);
+    } else if (!ImageRva(image, raw, target)) {
         return false;
     }
-    target = static_cast<std::uint32_t>(rva);
-    return true;
+    return PeIsExecutable(image, target);
 }
 
 }  // namespace

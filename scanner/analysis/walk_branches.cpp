@@ -120,7 +120,7 @@ void RecordEquality(Walker& walker, const State& state, const Instruction& instr
                                              flags.site,
                                              state.rangeSite,
                                              state.rangeInside,
-                                             {flags.site, instruction.rva}});
+                                             {flags.site, RvaOf(instruction)}});
         subset = (subset - free) & free;
     } while (subset != 0);
 }
@@ -157,7 +157,7 @@ void RecordBitTest(Walker& walker, const State& state, const Instruction& instru
                                                  flags.value.form.boundSite,
                                                  0,
                                                  false,
-                                                 {flags.value.form.boundSite, flags.site, instruction.rva}});
+                                                 {flags.value.form.boundSite, flags.site, RvaOf(instruction)}});
         }
     }
 }
@@ -166,11 +166,11 @@ void RecordBitTest(Walker& walker, const State& state, const Instruction& instru
 // place of the compare in a search tree.
 void ExecuteRange(Walker& walker, const Instruction& instruction, const FlagsState& flags, State& taken, State& fall)
 {
-    const std::uint32_t fallthrough = instruction.rva + instruction.length;
+    const std::uint32_t fallthrough = RvaOf(instruction) + instruction.length;
     const auto constant = static_cast<std::uint32_t>(flags.constant);
     switch (instruction.condition) {
     case Condition::Above:
-        Narrow(fall, flags, constant, instruction.target);
+        Narrow(fall, flags, constant, TargetRvaOf(instruction));
         NarrowBelow(taken, flags, constant + 1);
         break;
     case Condition::BelowOrEqual:
@@ -185,7 +185,7 @@ void ExecuteRange(Walker& walker, const Instruction& instruction, const FlagsSta
         break;
     case Condition::AboveOrEqual:
         if (constant > 0) {
-            Narrow(fall, flags, constant - 1, instruction.target);
+            Narrow(fall, flags, constant - 1, TargetRvaOf(instruction));
         }
         NarrowBelow(taken, flags, constant);
         break;
@@ -218,7 +218,7 @@ void RecordTableCodes(Walker& walker, const State& state, const Instruction& ins
                                                  entry.form.boundSite,
                                                  0,
                                                  false,
-                                                 {entry.form.boundSite, entry.site, instruction.rva}});
+                                                 {entry.form.boundSite, entry.site, RvaOf(instruction)}});
         }
     }
 }
@@ -240,7 +240,7 @@ void ExecuteTableJump(Walker& walker, const State& state, const Instruction& ins
     }
     if (!outcome.bounded) {
         if (entry.fromCode) {
-            walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectJump, instruction.rva});
+            walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectJump, RvaOf(instruction)});
         }
         return;
     }
@@ -286,23 +286,23 @@ void ExecuteBranch(Walker& walker, State& state, const Instruction& branch)
                                                                         : Condition::Other;
         state.flags.stored = Condition::None;
     }
-    const std::uint32_t fallthrough = instruction.rva + instruction.length;
+    const std::uint32_t fallthrough = RvaOf(instruction) + instruction.length;
     State taken = state;
     State fall = state;
     const FlagsState& flags = state.flags;
-    const bool adjacent = flags.end == instruction.rva;
+    const bool adjacent = flags.end == RvaOf(instruction);
     if (flags.valid && flags.bitTest) {
         // bt leaves the bit in CF; a test of 1 << index with the mask leaves ZF clear for it.
         const Condition set = flags.zeroOnly ? Condition::NotEqual : Condition::Below;
         const Condition clear = flags.zeroOnly ? Condition::Equal : Condition::AboveOrEqual;
         if (instruction.condition == set) {
-            RecordBitTest(walker, state, instruction, instruction.target);
+            RecordBitTest(walker, state, instruction, TargetRvaOf(instruction));
         } else if (instruction.condition == clear) {
             RecordBitTest(walker, state, instruction, fallthrough);
         }
     } else if (flags.valid && (flags.value.kind == ValueKind::Code || adjacent)) {
         if (instruction.condition == Condition::Equal) {
-            RecordEquality(walker, state, instruction, instruction.target);
+            RecordEquality(walker, state, instruction, TargetRvaOf(instruction));
             LearnEquality(taken, flags);
         } else if (instruction.condition == Condition::NotEqual) {
             RecordEquality(walker, state, instruction, fallthrough);
@@ -312,7 +312,7 @@ void ExecuteBranch(Walker& walker, State& state, const Instruction& branch)
         }
     }
     if (instruction.hasTarget) {
-        Enqueue(walker, instruction.target, taken);
+        Enqueue(walker, TargetRvaOf(instruction), taken);
     }
     Enqueue(walker, fallthrough, fall);
 }
@@ -337,7 +337,7 @@ void ExecuteIndirectJump(Walker& walker, State& state, const Instruction& instru
         return;
     }
     if (IsCodeDerived(target)) {
-        walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectJump, instruction.rva});
+        walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectJump, RvaOf(instruction)});
     }
 }
 

@@ -20,9 +20,9 @@ struct CalleeScan {
     std::vector<std::uint32_t> pending;
     std::vector<std::uint32_t> seen;
     std::size_t decoded = 0;
-    std::uint16_t written = 0;
-    std::uint16_t pushed = 0;
-    std::uint16_t popped = 0;
+    std::uint32_t written = 0;
+    std::uint32_t pushed = 0;
+    std::uint32_t popped = 0;
     bool complete = true;  // every path was followed to its end without a call
     bool cut = false;      // the callee scan limit ended it
     bool popsFound = false;
@@ -31,13 +31,13 @@ struct CalleeScan {
 
 void NoteRegisters(CalleeScan& scan, const Instruction& instruction)
 {
-    scan.written = static_cast<std::uint16_t>(scan.written | instruction.writtenRegisters);
+    scan.written |= instruction.writtenRegisters;
     const Operand& first = instruction.operands[0];
     const bool pushOrPop = instruction.mnemonic == Mnemonic::Push || instruction.mnemonic == Mnemonic::Pop;
     if (pushOrPop && instruction.operandCount == 1 && first.kind == OperandKind::Register &&
         first.reg != RegisterNone) {
-        std::uint16_t& set = instruction.mnemonic == Mnemonic::Push ? scan.pushed : scan.popped;
-        set = static_cast<std::uint16_t>(set | (1U << first.reg));
+        std::uint32_t& set = instruction.mnemonic == Mnemonic::Push ? scan.pushed : scan.popped;
+        set |= 1U << first.reg;
     }
 }
 
@@ -50,7 +50,7 @@ void ScanRun(const Walker& walker, CalleeScan& scan, std::uint32_t at)
         if (scan.decoded >= walker.shared.limits->maxCalleeScan) {
             scan.cut = true;
         }
-        if (scan.cut || !DecodeInstruction(walker.image, at, instruction)) {
+        if (scan.cut || !DecodeAt(walker.image, at, instruction)) {
             scan.complete = false;
             return;
         }
@@ -68,15 +68,15 @@ void ScanRun(const Walker& walker, CalleeScan& scan, std::uint32_t at)
             break;
         case Mnemonic::Jcc:
             if (instruction.hasTarget) {
-                scan.pending.push_back(instruction.target);
+                scan.pending.push_back(TargetRvaOf(instruction));
             }
             break;
         case Mnemonic::Jmp:
-            if (!instruction.hasTarget || IsFunctionStart(walker.shared, instruction.target)) {
+            if (!instruction.hasTarget || IsFunctionStart(walker.shared, TargetRvaOf(instruction))) {
                 scan.complete = false;
                 return;
             }
-            scan.pending.push_back(instruction.target);
+            scan.pending.push_back(TargetRvaOf(instruction));
             return;
         case Mnemonic::Stop:
             return;
@@ -109,10 +109,9 @@ CalleeEffect EffectOfCallee(Walker& walker, std::uint32_t rva)
     }
     walker.shared.totalInstructions += scan.decoded;
     // Registers the callee pushes and pops again are its own saves (___chkstk_ms keeps eax).
-    const auto saved = static_cast<std::uint16_t>(scan.pushed & scan.popped);
-    const std::uint16_t clobbered =
-        scan.complete ? static_cast<std::uint16_t>(scan.written & ~saved) : walker.facts.volatileRegisters;
-    const CalleeEffect effect{scan.pops, static_cast<std::uint16_t>(clobbered & walker.facts.volatileRegisters)};
+    const std::uint32_t saved = scan.pushed & scan.popped;
+    const std::uint32_t clobbered = scan.complete ? scan.written & ~saved : walker.machine.volatileRegisters;
+    const CalleeEffect effect{scan.pops, clobbered & walker.machine.volatileRegisters};
     walker.shared.calleeEffects.emplace(rva, effect);
     return effect;
 }
@@ -159,7 +158,7 @@ Value WalkCallee(Walker& walker, std::uint32_t function, const std::vector<Value
         return Value{};
     }
     ++shared.depth;
-    WalkResult inner = WalkFunction(shared, WalkPurpose::Dispatch, function, EntryState(walker.facts, args));
+    WalkResult inner = WalkFunction(shared, WalkPurpose::Dispatch, function, EntryState(walker.machine, args));
     --shared.depth;
     WalkResult& result = walker.result;
     result.hits.insert(result.hits.end(), inner.hits.begin(), inner.hits.end());
@@ -183,9 +182,9 @@ long ImportOfThunk(const Walker& walker, std::uint32_t rva)
 void RecordCall(Walker& walker, const State& state, const Instruction& instruction, const Callee& callee, bool tailCall)
 {
     State view = state;
-    if (tailCall) {
+    if (tailCall && walker.machine.returnAddressOnStack) {
         // The caller's return address is still on the stack: arguments sit one slot higher.
-        view.regs[RegisterSp].number += walker.facts.pointerSize;
+        view.regs[walker.machine.stackPointer].number += walker.machine.pointerSize;
     }
     std::vector<Value> args;
     args.reserve(WalkArgumentCount);
@@ -208,7 +207,7 @@ void RecordCall(Walker& walker, const State& state, const Instruction& instructi
     }
     case WalkPurpose::Dispatch:
         if (callee.kind == CalleeKind::Indirect && std::any_of(args.begin(), args.end(), IsCodeDerived)) {
-            walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectCall, instruction.rva});
+            walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectCall, RvaOf(instruction)});
         }
         break;
     case WalkPurpose::Send: {
@@ -218,7 +217,7 @@ void RecordCall(Walker& walker, const State& state, const Instruction& instructi
     }
     }
     if (record) {
-        walker.result.calls.push_back(WalkCall{instruction.rva, callee.kind,
+        walker.result.calls.push_back(WalkCall{RvaOf(instruction), callee.kind,
                                                callee.kind == CalleeKind::Import ? callee.slot : callee.id,
                                                std::move(args)});
     }
@@ -230,10 +229,10 @@ Callee ResolveCallee(Walker& walker, const State& state, const Instruction& inst
     std::uint32_t slot = 0;
     bool hasSlot = false;
     if (instruction.hasTarget) {
-        if (ImportOfThunk(walker, instruction.target) < 0) {
-            return Callee{CalleeKind::Internal, instruction.target, 0};
+        if (ImportOfThunk(walker, TargetRvaOf(instruction)) < 0) {
+            return Callee{CalleeKind::Internal, TargetRvaOf(instruction), 0};
         }
-        ThunkSlot(walker.shared, instruction.target, slot);
+        ThunkSlot(walker.shared, TargetRvaOf(instruction), slot);
         hasSlot = true;
     } else if (instruction.operandCount == 1) {
         const Operand& operand = instruction.operands[0];
@@ -249,7 +248,7 @@ Callee ResolveCallee(Walker& walker, const State& state, const Instruction& inst
             if (value.kind == ValueKind::ImportPointer) {
                 slot = static_cast<std::uint32_t>(value.number);
                 hasSlot = true;
-            } else if (IsFunctionAddress(walker, value, function)) {
+            } else if (FunctionRva(walker.image, value, function)) {
                 return Callee{CalleeKind::Internal, function, 0};
             }
         }
@@ -283,39 +282,41 @@ void ExecuteCall(Walker& walker, State& state, const Instruction& instruction)
         }
     }
     const std::uint32_t pushed = state.pushedSinceCall;
-    CalleeEffect effect{pushed, walker.facts.volatileRegisters};
+    CalleeEffect effect{pushed, walker.machine.volatileRegisters};
     if (callee.kind == CalleeKind::Internal) {
         effect = EffectOfCallee(walker, callee.id);
     }
-    for (std::uint8_t r = 0; r < RegisterCount; ++r) {
+    for (std::uint8_t r = 0; r < walker.machine.registerCount; ++r) {
         if ((effect.clobbered & (1U << r)) != 0) {
             state.regs[r] = Value{};
         }
     }
     if (returned.kind != ValueKind::Unknown) {
-        state.regs[RegisterAx] = returned;
+        state.regs[walker.machine.returnRegister] = returned;
     }
     state.flags = FlagsState{};
     state.pushedSinceCall = 0;
-    if (walker.facts.registerArguments > 0) {
+    if (!walker.machine.calleePopsArguments) {
         return;
     }
-    // x86: stdcall callees pop their arguments; an import's count is what was pushed for it.
+    // Callees pop their arguments (stdcall); an import's count is what was pushed for it.
     const std::uint32_t pops = effect.pops;
     if (callee.kind != CalleeKind::Internal) {
         state.afterImportCall = true;
         state.importCallPushed = pushed;
     }
-    if (state.regs[RegisterSp].kind == ValueKind::StackPointer) {
-        state.regs[RegisterSp].number += pops;
+    Value& sp = state.regs[walker.machine.stackPointer];
+    if (sp.kind == ValueKind::StackPointer) {
+        sp.number += pops;
     }
 }
 
-// x86: the caller's own cleanup after an import call undoes what the walk assumed.
-bool IsCleanupAfterImport(const State& state, const Instruction& instruction)
+// The caller's own cleanup after an import call undoes what the walk assumed of its pops.
+bool IsCleanupAfterImport(const Walker& walker, const State& state, const Instruction& instruction)
 {
     if (!state.afterImportCall || instruction.operandCount != 2 ||
-        instruction.operands[0].kind != OperandKind::Register || instruction.operands[0].reg != RegisterSp ||
+        instruction.operands[0].kind != OperandKind::Register ||
+        instruction.operands[0].reg != walker.machine.stackPointer ||
         instruction.operands[1].kind != OperandKind::Immediate) {
         return false;
     }

@@ -21,10 +21,10 @@ Value RelocatedPointer(const Walker& walker, std::uint32_t rva, std::uint32_t si
     }
     std::uint64_t pointer = 0;
     std::uint32_t pointer32 = 0;
-    if (walker.facts.pointerSize == 8 ? !PeReadU64(image, rva, pointer) : !PeReadU32(image, rva, pointer32)) {
+    if (walker.machine.pointerSize == 8 ? !PeReadU64(image, rva, pointer) : !PeReadU32(image, rva, pointer32)) {
         return Value{};
     }
-    return MakeConstant(walker.facts.pointerSize == 8 ? pointer : pointer32, site);
+    return MakeConstant(walker.machine.pointerSize == 8 ? pointer : pointer32, site);
 }
 
 void StoreStackSlot(Walker& walker, State& state, std::int64_t offset, std::uint8_t size, const Value& value)
@@ -34,9 +34,9 @@ void StoreStackSlot(Walker& walker, State& state, std::int64_t offset, std::uint
     }
 }
 
-std::int64_t StackOffset(const State& state, bool& known)
+std::int64_t StackOffset(const Walker& walker, const State& state, bool& known)
 {
-    const Value& sp = state.regs[RegisterSp];
+    const Value& sp = state.regs[walker.machine.stackPointer];
     known = sp.kind == ValueKind::StackPointer;
     return sp.number;
 }
@@ -50,7 +50,7 @@ Value ReadTableEntry(const AddressValue& address, const Instruction& instruction
     entry.table = static_cast<std::uint32_t>(address.pointer.number);
     entry.form = index.form;
     entry.fromCode = IsCodeDerived(index);
-    entry.site = instruction.rva;
+    entry.site = RvaOf(instruction);
     if (operand.size == 1 && index.kind != ValueKind::IndexEntry && address.stride == 1) {
         entry.kind = ValueKind::IndexEntry;
         return entry;
@@ -73,38 +73,39 @@ Value ReadTableEntry(const AddressValue& address, const Instruction& instruction
 Value ReadField(const Walker& walker, const State& state, const Value& pointer, const Instruction& instruction,
                 const Operand& operand)
 {
-    const ArchFacts& facts = walker.facts;
+    const WdmLayout& layout = walker.layout;
+    const std::uint8_t pointerSize = walker.machine.pointerSize;
     switch (pointer.kind) {
     case ValueKind::StackPointer: {
         const Value* slot = FindSlot(state, pointer.number);
         return slot != nullptr ? *slot : Value{};
     }
     case ValueKind::Irp:
-        if (pointer.number == facts.irpCurrentStackLocation && operand.size == facts.pointerSize) {
+        if (pointer.number == layout.irpCurrentStackLocation && operand.size == pointerSize) {
             return MakeKind(ValueKind::StackLocation, 0);
         }
         return Value{};
     case ValueKind::DriverHolder:
-        if (pointer.number == facts.registrationDriverObject && operand.size == facts.pointerSize) {
+        if (pointer.number == layout.registrationDriverObject && operand.size == pointerSize) {
             return MakeKind(ValueKind::DriverObject, 0);
         }
         return Value{};
     case ValueKind::StackLocation:
-        if (pointer.number == facts.stackIoControlCode && operand.size == 4) {
+        if (pointer.number == layout.stackIoControlCode && operand.size == 4) {
             Value code = MakeKind(ValueKind::Code, 0);
             code.form.mask = 0xFFFFFFFF;
-            code.site = instruction.rva;
+            code.site = RvaOf(instruction);
             return code;
         }
         return Value{};
     case ValueKind::Address:
-        if (operand.size != facts.pointerSize) {
+        if (operand.size != pointerSize) {
             return Value{};
         }
         if (ImportAtSlot(walker.shared, static_cast<std::uint32_t>(pointer.number)) >= 0) {
             return MakeKind(ValueKind::ImportPointer, pointer.number);
         }
-        return RelocatedPointer(walker, static_cast<std::uint32_t>(pointer.number), instruction.rva);
+        return RelocatedPointer(walker, static_cast<std::uint32_t>(pointer.number), RvaOf(instruction));
     default:
         return Value{};
     }
@@ -199,8 +200,9 @@ Value ValueOfRegister(const State& state, const Operand& operand)
 AddressValue EvaluateAddress(const Walker& walker, const State& state, const Operand& operand)
 {
     AddressValue address{Value{}, false, false, Value{}, 1};
-    if (operand.addressKnown) {
-        address.pointer = MakeKind(ValueKind::Address, operand.address);
+    std::uint32_t named = 0;
+    if (OperandRva(walker.image, operand, named)) {
+        address.pointer = MakeKind(ValueKind::Address, named);
         return address;
     }
     std::int64_t offset = operand.disp;
@@ -232,12 +234,12 @@ AddressValue EvaluateAddress(const Walker& walker, const State& state, const Ope
     };
     take(operand.base, 1);
     take(operand.index, operand.scale == 0 ? 1 : operand.scale);
-    if (pointer.kind == ValueKind::Unknown && walker.image.machine == PeMachine::X86) {
+    if (pointer.kind == ValueKind::Unknown && walker.machine.absoluteAddresses) {
         // An x86 absolute address: the image base is part of the displacement.
-        const std::uint64_t absolute = static_cast<std::uint32_t>(offset);
-        if (absolute >= walker.image.imageBase && absolute - walker.image.imageBase < walker.image.sizeOfImage) {
+        std::uint32_t rva = 0;
+        if (ImageRva(walker.image, static_cast<std::uint32_t>(offset), rva)) {
             pointer = MakeKind(ValueKind::Address, 0);
-            offset = static_cast<std::int64_t>(absolute - walker.image.imageBase);
+            offset = rva;
         }
     }
     if (pointer.kind != ValueKind::Unknown) {
@@ -245,22 +247,6 @@ AddressValue EvaluateAddress(const Walker& walker, const State& state, const Ope
         address.pointer = pointer;
     }
     return address;
-}
-
-bool IsFunctionAddress(const Walker& walker, const Value& value, std::uint32_t& rva)
-{
-    if (value.kind == ValueKind::Address) {
-        rva = static_cast<std::uint32_t>(value.number);
-    } else if (value.kind == ValueKind::Constant) {
-        const auto number = static_cast<std::uint64_t>(value.number);
-        if (number < walker.image.imageBase || number - walker.image.imageBase >= walker.image.sizeOfImage) {
-            return false;
-        }
-        rva = static_cast<std::uint32_t>(number - walker.image.imageBase);
-    } else {
-        return false;
-    }
-    return PeIsExecutable(walker.image, rva);
 }
 
 Value ReadMemory(Walker& walker, const State& state, const Instruction& instruction, const Operand& operand)
@@ -284,7 +270,7 @@ Value ReadOperand(Walker& walker, const State& state, const Instruction& instruc
         return ReadMemory(walker, state, instruction, operand);
     case OperandKind::Immediate:
         return MakeConstant(operand.imm & SizeMask(operand.size == 0 ? 8 : std::max<std::uint8_t>(operand.size, 4)),
-                            instruction.rva);
+                            RvaOf(instruction));
     default:
         return Value{};
     }
@@ -293,10 +279,9 @@ Value ReadOperand(Walker& walker, const State& state, const Instruction& instruc
 void RecordDriverStore(Walker& walker, const AddressValue& address, const Value& value, std::uint32_t site)
 {
     std::uint32_t function = 0;
-    if (walker.purpose != WalkPurpose::Install || !IsFunctionAddress(walker, value, function)) {
+    if (walker.purpose != WalkPurpose::Install || !FunctionRva(walker.image, value, function)) {
         return;
     }
-    const ArchFacts& facts = walker.facts;
     const Value& pointer = address.pointer;
     if (pointer.kind == ValueKind::DriverSlots ||
         (pointer.kind == ValueKind::DriverObject && (address.unknownIndex || address.hasTableIndex))) {
@@ -306,9 +291,9 @@ void RecordDriverStore(Walker& walker, const AddressValue& address, const Value&
     if (pointer.kind != ValueKind::DriverObject) {
         return;
     }
-    const std::int64_t first = facts.driverMajorFunction;
-    const std::int64_t slot = (pointer.number - first) / facts.pointerSize;
-    if (pointer.number >= first && (pointer.number - first) % facts.pointerSize == 0 && slot <= IrpMjMaximum) {
+    const std::int64_t first = walker.layout.driverMajorFunction;
+    const std::int64_t slot = (pointer.number - first) / walker.machine.pointerSize;
+    if (pointer.number >= first && (pointer.number - first) % walker.machine.pointerSize == 0 && slot <= IrpMjMaximum) {
         walker.result.stores.push_back(DriverStore{static_cast<int>(slot), function, site});
     }
 }
@@ -347,7 +332,7 @@ void WriteOperand(Walker& walker, State& state, const Operand& operand, const Va
 // slots no longer hold what they held.
 void Clobber(Walker& walker, State& state, const Instruction& instruction)
 {
-    for (std::uint8_t r = 0; r < RegisterCount; ++r) {
+    for (std::uint8_t r = 0; r < walker.machine.registerCount; ++r) {
         if ((instruction.writtenRegisters & (1U << r)) != 0) {
             state.regs[r] = Value{};
         }
@@ -367,27 +352,27 @@ void Clobber(Walker& walker, State& state, const Instruction& instruction)
 void Push(Walker& walker, State& state, const Value& value)
 {
     bool known = false;
-    const std::int64_t offset = StackOffset(state, known) - walker.facts.pointerSize;
+    const std::int64_t offset = StackOffset(walker, state, known) - walker.machine.pointerSize;
     if (!known) {
         return;
     }
-    state.regs[RegisterSp].number = offset;
-    StoreStackSlot(walker, state, offset, walker.facts.pointerSize, value);
-    state.pushedSinceCall += walker.facts.pointerSize;
+    state.regs[walker.machine.stackPointer].number = offset;
+    StoreStackSlot(walker, state, offset, walker.machine.pointerSize, value);
+    state.pushedSinceCall += walker.machine.pointerSize;
 }
 
 Value Pop(Walker& walker, State& state)
 {
     bool known = false;
-    const std::int64_t offset = StackOffset(state, known);
+    const std::int64_t offset = StackOffset(walker, state, known);
     if (!known) {
         return Value{};
     }
     const Value* slot = FindSlot(state, offset);
     Value value = slot != nullptr ? *slot : Value{};
-    state.regs[RegisterSp].number = offset + walker.facts.pointerSize;
+    state.regs[walker.machine.stackPointer].number = offset + walker.machine.pointerSize;
     state.pushedSinceCall =
-        state.pushedSinceCall >= walker.facts.pointerSize ? state.pushedSinceCall - walker.facts.pointerSize : 0;
+        state.pushedSinceCall >= walker.machine.pointerSize ? state.pushedSinceCall - walker.machine.pointerSize : 0;
     return value;
 }
 

@@ -18,10 +18,10 @@ Decoders MakeDecoders()
     return decoders;
 }
 
-const Decoders& GetDecoders()
+const ZydisDecoder& DecoderFor(DecodeMode mode)
 {
     static const Decoders decoders = MakeDecoders();
-    return decoders;
+    return mode == DecodeMode::X64 ? decoders.x64 : decoders.x86;
 }
 
 Mnemonic MnemonicOf(ZydisMnemonic mnemonic)
@@ -190,38 +190,37 @@ bool IsHighByte(ZydisRegister reg)
     return reg == ZYDIS_REGISTER_AH || reg == ZYDIS_REGISTER_CH || reg == ZYDIS_REGISTER_DH || reg == ZYDIS_REGISTER_BH;
 }
 
-void ReduceMemory(const PeImage& image, const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand& source,
-                  Instruction& instruction, Operand& operand)
+// An address as the mode's instruction pointer holds it: 32-bit code wraps at 4 GiB.
+std::uint64_t AtModeWidth(const ZydisDecodedInstruction& decoded, std::uint64_t address)
+{
+    return decoded.machine_mode == ZYDIS_MACHINE_MODE_LONG_64 ? address : address & 0xFFFFFFFFU;
+}
+
+void ReduceMemory(const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand& source,
+                  const Instruction& instruction, Operand& operand)
 {
     operand.kind = OperandKind::Memory;
     operand.base = RegisterNumber(source.mem.base);
     operand.index = RegisterNumber(source.mem.index);
     operand.scale = source.mem.scale;
     operand.disp = source.mem.disp.value;
-    const bool ripBased = source.mem.base == ZYDIS_REGISTER_RIP || source.mem.base == ZYDIS_REGISTER_EIP;
-    if (ripBased) {
+    if (source.mem.base == ZYDIS_REGISTER_RIP || source.mem.base == ZYDIS_REGISTER_EIP) {
         ZyanU64 address = 0;
-        if (ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&decoded, &source, instruction.rva, &address))) {
-            operand.addressKnown = true;
-            operand.address = static_cast<std::uint32_t>(address);
-            instruction.ripRelative = true;
+        if (ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&decoded, &source, instruction.address, &address))) {
+            operand.addressForm = AddressForm::Relative;
+            operand.address = address;
         }
         operand.base = RegisterNone;
         return;
     }
-    // An x86 absolute address: the image base is part of the displacement.
-    if (source.mem.base == ZYDIS_REGISTER_NONE && source.mem.index == ZYDIS_REGISTER_NONE &&
-        image.machine == PeMachine::X86) {
-        const std::uint64_t address = static_cast<std::uint32_t>(source.mem.disp.value);
-        if (address >= image.imageBase && address - image.imageBase < image.sizeOfImage) {
-            operand.addressKnown = true;
-            operand.address = static_cast<std::uint32_t>(address - image.imageBase);
-        }
+    if (source.mem.base == ZYDIS_REGISTER_NONE && source.mem.index == ZYDIS_REGISTER_NONE) {
+        operand.addressForm = AddressForm::Absolute;
+        operand.address = AtModeWidth(decoded, static_cast<std::uint64_t>(source.mem.disp.value));
     }
 }
 
-void ReduceOperand(const PeImage& image, const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand& source,
-                   Instruction& instruction, Operand& operand)
+void ReduceOperand(const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand& source, Instruction& instruction,
+                   Operand& operand)
 {
     operand = Operand{};
     operand.reg = RegisterNone;
@@ -239,16 +238,16 @@ void ReduceOperand(const PeImage& image, const ZydisDecodedInstruction& decoded,
         }
         break;
     case ZYDIS_OPERAND_TYPE_MEMORY:
-        ReduceMemory(image, decoded, source, instruction, operand);
+        ReduceMemory(decoded, source, instruction, operand);
         break;
     case ZYDIS_OPERAND_TYPE_IMMEDIATE:
         operand.kind = OperandKind::Immediate;
         operand.imm = source.imm.value.u;
         if (source.imm.is_relative != 0) {
             ZyanU64 target = 0;
-            if (ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&decoded, &source, instruction.rva, &target))) {
+            if (ZYAN_SUCCESS(ZydisCalcAbsoluteAddress(&decoded, &source, instruction.address, &target))) {
                 instruction.hasTarget = true;
-                instruction.target = static_cast<std::uint32_t>(target);
+                instruction.target = AtModeWidth(decoded, target);
             }
         }
         break;
@@ -260,22 +259,16 @@ void ReduceOperand(const PeImage& image, const ZydisDecodedInstruction& decoded,
 
 }  // namespace
 
-bool DecodeInstruction(const PeImage& image, std::uint32_t rva, Instruction& instruction)
+bool DecodeInstruction(const std::uint8_t* bytes, std::size_t size, std::uint64_t address, DecodeMode mode,
+                       Instruction& instruction)
 {
-    std::size_t available = 0;
-    const std::uint8_t* bytes = PeBytesAt(image, rva, available);
-    if (bytes == nullptr || available == 0) {
-        return false;
-    }
-    const Decoders& decoders = GetDecoders();
-    const ZydisDecoder& decoder = image.machine == PeMachine::X64 ? decoders.x64 : decoders.x86;
     ZydisDecodedInstruction decoded;
     ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
-    if (!ZYAN_SUCCESS(ZydisDecoderDecodeFull(&decoder, bytes, available, &decoded, operands))) {
+    if (!ZYAN_SUCCESS(ZydisDecoderDecodeFull(&DecoderFor(mode), bytes, size, &decoded, operands))) {
         return false;
     }
     instruction = Instruction{};
-    instruction.rva = rva;
+    instruction.address = address;
     instruction.length = decoded.length;
     instruction.mnemonic = MnemonicOf(decoded.mnemonic);
     instruction.condition = ConditionOf(decoded.mnemonic);
@@ -292,46 +285,41 @@ bool DecodeInstruction(const PeImage& image, std::uint32_t rva, Instruction& ins
     const std::uint8_t visible = decoded.operand_count_visible < 3 ? decoded.operand_count_visible : 3;
     instruction.operandCount = visible;
     for (std::uint8_t i = 0; i < visible; ++i) {
-        ReduceOperand(image, decoded, operands[i], instruction, instruction.operands[i]);
+        ReduceOperand(decoded, operands[i], instruction, instruction.operands[i]);
     }
     for (std::uint8_t i = 0; i < decoded.operand_count; ++i) {
         const ZydisDecodedOperand& operand = operands[i];
         if (operand.type == ZYDIS_OPERAND_TYPE_REGISTER && (operand.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE) != 0) {
             const std::uint8_t number = RegisterNumber(operand.reg.value);
             if (number != RegisterNone) {
-                instruction.writtenRegisters =
-                    static_cast<std::uint16_t>(instruction.writtenRegisters | (1U << number));
+                instruction.writtenRegisters |= 1U << number;
             }
         }
     }
     return true;
 }
 
-bool DecodeInstructionSketch(const PeImage& image, std::uint32_t rva, Instruction& instruction)
+bool DecodeInstructionSketch(const std::uint8_t* bytes, std::size_t size, std::uint64_t address, DecodeMode mode,
+                             Instruction& instruction)
 {
-    std::size_t available = 0;
-    const std::uint8_t* bytes = PeBytesAt(image, rva, available);
-    if (bytes == nullptr || available == 0) {
-        return false;
-    }
-    const Decoders& decoders = GetDecoders();
-    const ZydisDecoder& decoder = image.machine == PeMachine::X64 ? decoders.x64 : decoders.x86;
+    const ZydisDecoder& decoder = DecoderFor(mode);
     ZydisDecoderContext context;
     ZydisDecodedInstruction decoded;
-    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&decoder, &context, bytes, available, &decoded))) {
+    if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&decoder, &context, bytes, size, &decoded))) {
         return false;
     }
     instruction = Instruction{};
-    instruction.rva = rva;
+    instruction.address = address;
     instruction.length = decoded.length;
     instruction.mnemonic = MnemonicOf(decoded.mnemonic);
     instruction.condition = ConditionOf(decoded.mnemonic);
     if (instruction.condition != Condition::None) {
         instruction.mnemonic = Mnemonic::Jcc;
     }
-    // Only a relative operand or a 32-bit displacement (an x86 absolute address) can name one.
+    // Only a relative operand or, in 32-bit code, a 32-bit displacement can name one (64-bit
+    // code names its data RIP-relative).
     const bool addressed = (decoded.attributes & ZYDIS_ATTRIB_IS_RELATIVE) != 0 ||
-                           (image.machine == PeMachine::X86 && decoded.raw.disp.size == 32);
+                           (mode == DecodeMode::X86 && decoded.raw.disp.size == 32);
     if (!addressed) {
         return true;
     }
@@ -343,7 +331,7 @@ bool DecodeInstructionSketch(const PeImage& image, std::uint32_t rva, Instructio
     const std::uint8_t visible = decoded.operand_count_visible < 3 ? decoded.operand_count_visible : 3;
     instruction.operandCount = visible;
     for (std::uint8_t i = 0; i < visible; ++i) {
-        ReduceOperand(image, decoded, operands[i], instruction, instruction.operands[i]);
+        ReduceOperand(decoded, operands[i], instruction, instruction.operands[i]);
     }
     return true;
 }
