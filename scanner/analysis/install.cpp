@@ -28,15 +28,17 @@ bool IsDriverObject(const Value& value)
 
 // DriverEntry and its helpers: the driver object (and the registration record that holds one),
 // the stores of functions into its MajorFunction slots, and the calls it travels through.
-class InstallClient : public WalkClient {
-public:
-    InstallClient(const PeImage& image, const WdmLayout& layout, std::uint8_t pointerSize)
+struct InstallClient : WalkClient {
+    InstallClient(const PeImage& peImage, const WdmLayout& layout, std::uint8_t pointerBytes)
         : WalkClient(
               Tracking{layout.registrationChain, std::size(layout.registrationChain), 1U << WdmDriverObject, true}),
-          image_(image), majorFunction_(layout.driverMajorFunction), pointerSize_(pointerSize)
+          image(peImage), majorFunction(layout.driverMajorFunction), pointerSize(pointerBytes)
     {
     }
 
+    const PeImage& image;
+    std::uint32_t majorFunction;  // DRIVER_OBJECT.MajorFunction: the slots, IRP_MJ_* each
+    std::uint8_t pointerSize;
     std::vector<DriverStore> stores;
     std::vector<WalkCall> calls;  // to IoCreateDriver, and those that carry the driver object
 
@@ -45,16 +47,16 @@ public:
         const bool driver = (pointer.kind == ValueKind::Object || pointer.kind == ValueKind::ObjectSpan) &&
                             pointer.node == WdmDriverObject;
         std::uint32_t function = 0;
-        if (!driver || !FunctionRva(image_, value, function)) {
+        if (!driver || !FunctionRva(image, value, function)) {
             return;
         }
         if (pointer.kind == ValueKind::ObjectSpan || anyOffset) {
             stores.push_back(DriverStore{-1, function, site});
             return;
         }
-        const std::int64_t first = majorFunction_;
-        const std::int64_t slot = (pointer.number - first) / pointerSize_;
-        if (pointer.number >= first && (pointer.number - first) % pointerSize_ == 0 && slot <= IrpMjMaximum) {
+        const std::int64_t first = majorFunction;
+        const std::int64_t slot = (pointer.number - first) / pointerSize;
+        if (pointer.number >= first && (pointer.number - first) % pointerSize == 0 && slot <= IrpMjMaximum) {
             stores.push_back(DriverStore{static_cast<int>(slot), function, site});
         }
     }
@@ -68,11 +70,6 @@ public:
         }
         return CallOutcome{};
     }
-
-private:
-    const PeImage& image_;
-    std::uint32_t majorFunction_;
-    std::uint8_t pointerSize_;
 };
 
 // Only the driver object travels to a helper; other values the helper gets are its own.

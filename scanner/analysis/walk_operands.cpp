@@ -130,7 +130,7 @@ bool IsPointerKind(ValueKind kind)
 }
 
 // A value that may index a table: the code, an index byte, or what a compare bounded (a
-// parameter of a function switched on keeps its identity for the sender walk).
+// parameter of a function switched on keeps its identity for a client that follows parameters).
 bool IsIndexValue(const Value& value)
 {
     return value.kind == ValueKind::Code || value.kind == ValueKind::Bounded || value.kind == ValueKind::IndexEntry ||
