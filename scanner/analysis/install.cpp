@@ -29,15 +29,15 @@ bool IsDriverObject(const Value& value)
 // DriverEntry and its helpers: the driver object (and the registration record that holds one),
 // the stores of functions into its MajorFunction slots, and the calls it travels through.
 struct InstallClient : WalkClient {
-    InstallClient(const PeImage& peImage, const WdmLayout& layout, std::uint8_t pointerBytes)
-        : WalkClient(
-              Tracking{layout.registrationChain, std::size(layout.registrationChain), 1U << WdmDriverObject, true}),
-          image(peImage), majorFunction(layout.driverMajorFunction), pointerSize(pointerBytes)
+    InstallClient(const PeImage& peImage, const WdmFacts& facts, std::uint8_t pointerBytes)
+        : WalkClient(Tracking{facts.layout->registrationChain, std::size(facts.layout->registrationChain),
+                              1U << WdmDriverObject, true}),
+          image(peImage), wdm(facts), pointerSize(pointerBytes)
     {
     }
 
     const PeImage& image;
-    std::uint32_t majorFunction;  // DRIVER_OBJECT.MajorFunction: the slots, IRP_MJ_* each
+    const WdmFacts& wdm;
     std::uint8_t pointerSize;
     std::vector<DriverStore> stores;
     std::vector<WalkCall> calls;  // to IoCreateDriver, and those that carry the driver object
@@ -54,17 +54,17 @@ struct InstallClient : WalkClient {
             stores.push_back(DriverStore{-1, function, site});
             return;
         }
-        const std::int64_t first = majorFunction;
+        const std::int64_t first = wdm.layout->driverMajorFunction;
         const std::int64_t slot = (pointer.number - first) / pointerSize;
         if (pointer.number >= first && (pointer.number - first) % pointerSize == 0 && slot <= IrpMjMaximum) {
             stores.push_back(DriverStore{static_cast<int>(slot), function, site});
         }
     }
 
-    CallOutcome Call(WalkShared& shared, const WalkCall& call, bool /*tailCall*/) override
+    CallOutcome Call(WalkShared& /*shared*/, const WalkCall& call, bool /*tailCall*/) override
     {
         const bool init = call.kind != CalleeKind::Indirect &&
-                          std::binary_search(shared.driverInitSlots.begin(), shared.driverInitSlots.end(), call.callee);
+                          std::binary_search(wdm.driverInitSlots.begin(), wdm.driverInitSlots.end(), call.callee);
         if (init || std::any_of(call.args.begin(), call.args.end(), IsDriverObject)) {
             calls.push_back(call);
         }
@@ -86,15 +86,15 @@ std::vector<Value> DriverArguments(const std::vector<Value>& args)
 
 // The helpers a walk of DriverEntry found: the routines it hands to IoCreateDriver, and the
 // functions it passes the driver object to.
-void FollowCalls(const WalkShared& shared, const InstallWork& item, const std::vector<WalkCall>& calls,
-                 std::vector<InstallWork>& work, bool& depthReached)
+void FollowCalls(const WalkShared& shared, const WdmFacts& wdm, const InstallWork& item,
+                 const std::vector<WalkCall>& calls, std::vector<InstallWork>& work, bool& depthReached)
 {
     for (const WalkCall& call : calls) {
         if (item.depth + 1 > shared.limits->maxCallDepth) {
             depthReached = true;
             continue;
         }
-        const bool init = std::binary_search(shared.driverInitSlots.begin(), shared.driverInitSlots.end(), call.callee);
+        const bool init = std::binary_search(wdm.driverInitSlots.begin(), wdm.driverInitSlots.end(), call.callee);
         if (!init) {
             if (call.kind == CalleeKind::Internal) {
                 work.push_back(InstallWork{call.callee, DriverArguments(call.args), item.depth + 1});
@@ -129,7 +129,7 @@ void ChooseRoutines(const std::vector<DriverStore>& stores, std::uint32_t slot, 
 
 }  // namespace
 
-std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
+std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm)
 {
     const PeImage& image = *shared.image;
     std::vector<DispatchRoutine> routines;
@@ -155,13 +155,13 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
         if (!walked.insert(item.function).second) {
             continue;
         }
-        InstallClient client(image, *shared.layout, shared.machine->pointerSize);
+        InstallClient client(image, wdm, shared.machine->pointerSize);
         const WalkResult result = WalkFunction(shared, client, item.function, EntryState(*shared.machine, item.args));
         if (result.limitReached) {
             AddNote(shared, "a walk of the driver's initialisation reached its instruction limit");
         }
         stores.insert(stores.end(), client.stores.begin(), client.stores.end());
-        FollowCalls(shared, item, client.calls, work, depthReached);
+        FollowCalls(shared, wdm, item, client.calls, work, depthReached);
     }
     if (depthReached) {
         AddNote(shared, "the driver object was passed deeper than the call depth limit");
