@@ -3,6 +3,7 @@
 #include "analysis/image_code.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 namespace {
@@ -13,19 +14,70 @@ struct InstallWork {
     std::size_t depth;
 };
 
-Value DriverObjectValue()
+// A store of a function's address into MajorFunction[slot]; slot -1 fills every slot.
+struct DriverStore {
+    int slot;
+    std::uint32_t function;
+    std::uint32_t site;
+};
+
+bool IsDriverObject(const Value& value)
 {
-    Value value;
-    value.kind = ValueKind::DriverObject;
-    return value;
+    return value.kind == ValueKind::Object && value.node == WdmDriverObject;
 }
+
+// DriverEntry and its helpers: the driver object (and the registration record that holds one),
+// the stores of functions into its MajorFunction slots, and the calls it travels through.
+struct InstallClient : WalkClient {
+    InstallClient(const PeImage& peImage, const WdmFacts& facts, std::uint8_t pointerBytes)
+        : WalkClient(Tracking{facts.layout->registrationChain, std::size(facts.layout->registrationChain),
+                              1U << WdmDriverObject, true}),
+          image(peImage), wdm(facts), pointerSize(pointerBytes)
+    {
+    }
+
+    const PeImage& image;
+    const WdmFacts& wdm;
+    std::uint8_t pointerSize;
+    std::vector<DriverStore> stores;
+    std::vector<WalkCall> calls;  // to IoCreateDriver, and those that carry the driver object
+
+    void Store(const Value& pointer, bool anyOffset, const Value& value, std::uint32_t site) override
+    {
+        const bool driver = (pointer.kind == ValueKind::Object || pointer.kind == ValueKind::ObjectSpan) &&
+                            pointer.node == WdmDriverObject;
+        std::uint32_t function = 0;
+        if (!driver || !FunctionRva(image, value, function)) {
+            return;
+        }
+        if (pointer.kind == ValueKind::ObjectSpan || anyOffset) {
+            stores.push_back(DriverStore{-1, function, site});
+            return;
+        }
+        const std::int64_t first = wdm.layout->driverMajorFunction;
+        const std::int64_t slot = (pointer.number - first) / pointerSize;
+        if (pointer.number >= first && (pointer.number - first) % pointerSize == 0 && slot <= IrpMjMaximum) {
+            stores.push_back(DriverStore{static_cast<int>(slot), function, site});
+        }
+    }
+
+    CallOutcome Call(WalkShared& /*shared*/, const WalkCall& call, bool /*tailCall*/) override
+    {
+        const bool init = call.kind != CalleeKind::Indirect &&
+                          std::binary_search(wdm.driverInitSlots.begin(), wdm.driverInitSlots.end(), call.callee);
+        if (init || std::any_of(call.args.begin(), call.args.end(), IsDriverObject)) {
+            calls.push_back(call);
+        }
+        return CallOutcome{};
+    }
+};
 
 // Only the driver object travels to a helper; other values the helper gets are its own.
 std::vector<Value> DriverArguments(const std::vector<Value>& args)
 {
     std::vector<Value> kept(args.size());
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i].kind == ValueKind::DriverObject && args[i].number == 0) {
+        if (IsDriverObject(args[i]) && args[i].number == 0) {
             kept[i] = args[i];
         }
     }
@@ -34,15 +86,15 @@ std::vector<Value> DriverArguments(const std::vector<Value>& args)
 
 // The helpers a walk of DriverEntry found: the routines it hands to IoCreateDriver, and the
 // functions it passes the driver object to.
-void FollowCalls(const WalkShared& shared, const InstallWork& item, const WalkResult& result,
-                 std::vector<InstallWork>& work, bool& depthReached)
+void FollowCalls(const WalkShared& shared, const WdmFacts& wdm, const InstallWork& item,
+                 const std::vector<WalkCall>& calls, std::vector<InstallWork>& work, bool& depthReached)
 {
-    for (const WalkCall& call : result.calls) {
+    for (const WalkCall& call : calls) {
         if (item.depth + 1 > shared.limits->maxCallDepth) {
             depthReached = true;
             continue;
         }
-        const bool init = std::binary_search(shared.driverInitSlots.begin(), shared.driverInitSlots.end(), call.callee);
+        const bool init = std::binary_search(wdm.driverInitSlots.begin(), wdm.driverInitSlots.end(), call.callee);
         if (!init) {
             if (call.kind == CalleeKind::Internal) {
                 work.push_back(InstallWork{call.callee, DriverArguments(call.args), item.depth + 1});
@@ -52,7 +104,7 @@ void FollowCalls(const WalkShared& shared, const InstallWork& item, const WalkRe
         std::uint32_t routine = 0;
         for (const Value& arg : call.args) {
             if (FunctionRva(*shared.image, arg, routine)) {
-                work.push_back(InstallWork{routine, {DriverObjectValue(), Value{}}, item.depth + 1});
+                work.push_back(InstallWork{routine, {MakeObject(WdmDriverObject, 0), Value{}}, item.depth + 1});
             }
         }
     }
@@ -77,7 +129,7 @@ void ChooseRoutines(const std::vector<DriverStore>& stores, std::uint32_t slot, 
 
 }  // namespace
 
-std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
+std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm)
 {
     const PeImage& image = *shared.image;
     std::vector<DispatchRoutine> routines;
@@ -85,12 +137,12 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
         return routines;
     }
     std::vector<DriverStore> stores;
-    std::vector<InstallWork> work{{image.entryRva, {DriverObjectValue(), Value{}}, 0}};
+    std::vector<InstallWork> work{{image.entryRva, {MakeObject(WdmDriverObject, 0), Value{}}, 0}};
     for (const PeExport& exported : image.exports) {
         for (const RegistrationFact& fact : RegistrationFacts) {
             if (exported.name == fact.name && PeIsExecutable(image, exported.rva)) {
                 std::vector<Value> args(fact.recordArgument + 1U);
-                args[fact.recordArgument].kind = ValueKind::DriverHolder;
+                args[fact.recordArgument] = MakeObject(WdmRegistration, 0);
                 work.push_back(InstallWork{exported.rva, args, 0});
             }
         }
@@ -103,13 +155,13 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared)
         if (!walked.insert(item.function).second) {
             continue;
         }
-        const WalkResult result =
-            WalkFunction(shared, WalkPurpose::Install, item.function, EntryState(*shared.machine, item.args));
+        InstallClient client(image, wdm, shared.machine->pointerSize);
+        const WalkResult result = WalkFunction(shared, client, item.function, EntryState(*shared.machine, item.args));
         if (result.limitReached) {
             AddNote(shared, "a walk of the driver's initialisation reached its instruction limit");
         }
-        stores.insert(stores.end(), result.stores.begin(), result.stores.end());
-        FollowCalls(shared, item, result, work, depthReached);
+        stores.insert(stores.end(), client.stores.begin(), client.stores.end());
+        FollowCalls(shared, wdm, item, client.calls, work, depthReached);
     }
     if (depthReached) {
         AddNote(shared, "the driver object was passed deeper than the call depth limit");

@@ -17,7 +17,12 @@ bool IsCodeKind(ValueKind kind)
            kind == ValueKind::TableEntry || kind == ValueKind::ScaledIndex || kind == ValueKind::BitOf;
 }
 
-Value JoinValue(const Value& a, const Value& b)
+bool IsObjectKind(ValueKind kind)
+{
+    return kind == ValueKind::Object || kind == ValueKind::ObjectSpan;
+}
+
+Value JoinValue(const Value& a, const Value& b, std::uint32_t spanningNodes)
 {
     if (SameValue(a, b)) {
         return a;
@@ -29,12 +34,10 @@ Value JoinValue(const Value& a, const Value& b)
         both.insert(both.end(), right.begin(), right.end());
         return ValueOfConstants(std::move(both), a.site);
     }
-    const bool driverA = a.kind == ValueKind::DriverObject || a.kind == ValueKind::DriverSlots;
-    const bool driverB = b.kind == ValueKind::DriverObject || b.kind == ValueKind::DriverSlots;
-    if (driverA && driverB) {
-        Value slots;
-        slots.kind = ValueKind::DriverSlots;
-        return slots;
+    if (IsObjectKind(a.kind) && IsObjectKind(b.kind) && a.node == b.node && (spanningNodes >> a.node & 1U) != 0) {
+        Value span = MakeObject(a.node, 0);
+        span.kind = ValueKind::ObjectSpan;
+        return span;
     }
     if (a.kind == b.kind && (a.kind == ValueKind::Code || a.kind == ValueKind::Bounded) && a.form.add == b.form.add &&
         a.form.mask == b.form.mask && a.form.shift == b.form.shift && a.form.rotate == b.form.rotate) {
@@ -55,7 +58,7 @@ Value JoinValue(const Value& a, const Value& b)
 
 bool SameValue(const Value& a, const Value& b)
 {
-    if (a.kind != b.kind || a.number != b.number) {
+    if (a.kind != b.kind || a.number != b.number || a.node != b.node) {
         return false;
     }
     if (a.kind == ValueKind::Constant) {
@@ -71,6 +74,21 @@ bool SameValue(const Value& a, const Value& b)
            a.entrySize == b.entrySize && a.entryStride == b.entryStride && a.fromCode == b.fromCode &&
            a.entrySigned == b.entrySigned && a.entryAddsBase == b.entryAddsBase && a.entryBase == b.entryBase &&
            a.scaledKind == b.scaledKind;
+}
+
+Value MakeObject(std::uint8_t node, std::int64_t number)
+{
+    Value value;
+    value.kind = ValueKind::Object;
+    value.node = node;
+    value.number = number;
+    return value;
+}
+
+bool IsCodeDerived(const Value& value)
+{
+    return value.kind == ValueKind::Code ||
+           ((value.kind == ValueKind::IndexEntry || value.kind == ValueKind::TableEntry) && value.fromCode);
 }
 
 std::vector<std::uint64_t> ConstantsOf(const Value& value)
@@ -137,11 +155,11 @@ bool StoreSlot(State& state, std::int64_t offset, std::uint8_t size, const Value
     return !full;
 }
 
-bool JoinState(State& existing, const State& incoming)
+bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNodes)
 {
     bool changed = false;
     for (std::uint8_t r = 0; r < RegisterCount; ++r) {
-        const Value joined = JoinValue(existing.regs[r], incoming.regs[r]);
+        const Value joined = JoinValue(existing.regs[r], incoming.regs[r], spanningNodes);
         if (!SameValue(joined, existing.regs[r])) {
             existing.regs[r] = joined;
             changed = true;
@@ -151,7 +169,7 @@ bool JoinState(State& existing, const State& incoming)
     kept.reserve(existing.slots.size());
     for (const StackSlot& slot : existing.slots) {
         const Value* other = FindSlot(incoming, slot.offset);
-        const Value joined = other != nullptr ? JoinValue(slot.value, *other) : Value{};
+        const Value joined = other != nullptr ? JoinValue(slot.value, *other, spanningNodes) : Value{};
         if (!SameValue(joined, slot.value)) {
             changed = true;
         }

@@ -4,14 +4,10 @@
 #include "analysis/tables.h"
 
 #include <algorithm>
-#include <bitset>
 
 namespace walk_steps {
 
 namespace {
-
-// The most bits of the function number a compare may leave free and still name its codes.
-constexpr std::size_t MaxFreeFunctionBits = 2;
 
 void Replace(State& state, const FlagsState& flags, const Value& narrowed);
 
@@ -68,63 +64,6 @@ void Replace(State& state, const FlagsState& flags, const Value& narrowed)
     }
 }
 
-// The code a value of the form means, with the bits the path already fixed (a compare of the
-// device type before a switch on the function); false when no code gives it, when the path
-// rules it out, or when it fixes too few bits to be a case (a test of the method bits). A
-// compare that leaves up to MaxFreeFunctionBits bits of the function free (`and ecx, ~4` before
-// it) names each code those bits give: free lists them.
-bool CodeOnPath(const State& state, const CodeForm& form, std::uint32_t value, std::uint32_t& code, std::uint32_t& mask,
-                std::uint32_t* free = nullptr)
-{
-    // A value the path's range checks exclude is not reached here (a helper handed the code
-    // compares it with codes the caller never passes).
-    const bool outside = (form.bounded && value > form.bound) || (form.hasLower && value < form.lower);
-    if (outside || !InvertForm(form, value, code, mask)) {
-        return false;
-    }
-    const std::uint32_t missing = FunctionBits & ~mask;
-    if (missing != 0 && (free == nullptr || std::bitset<32>(missing).count() > MaxFreeFunctionBits ||
-                         (mask | missing) != 0xFFFFFFFFU)) {
-        return false;
-    }
-    if (free != nullptr) {
-        *free = missing;
-    }
-    const std::uint32_t shared = mask & state.knownMask;
-    if (((code ^ state.knownBits) & shared) != 0) {
-        return false;
-    }
-    code |= state.knownBits & state.knownMask & ~mask;
-    mask |= state.knownMask;
-    return true;
-}
-
-void RecordEquality(Walker& walker, const State& state, const Instruction& instruction, std::uint32_t target)
-{
-    const FlagsState& flags = state.flags;
-    std::uint32_t code = 0;
-    std::uint32_t mask = 0;
-    std::uint32_t free = 0;
-    if (walker.purpose != WalkPurpose::Dispatch || flags.value.kind != ValueKind::Code ||
-        !CodeOnPath(state, flags.value.form, static_cast<std::uint32_t>(flags.constant), code, mask, &free)) {
-        return;
-    }
-    const bool subtract = flags.setter != Mnemonic::Cmp && flags.setter != Mnemonic::Test;
-    // Every subset of the free bits: the codes the compare accepts.
-    std::uint32_t subset = 0;
-    do {
-        walker.result.hits.push_back(CodeHit{code | subset,
-                                             mask | free,
-                                             subtract ? CodeShape::SubtractChain : CodeShape::Compare,
-                                             target,
-                                             flags.site,
-                                             state.rangeSite,
-                                             state.rangeInside,
-                                             {flags.site, RvaOf(instruction)}});
-        subset = (subset - free) & free;
-    } while (subset != 0);
-}
-
 // On the edge where the compare held, the bits it fixes are known for the rest of the path.
 void LearnEquality(State& edge, const FlagsState& flags)
 {
@@ -136,30 +75,6 @@ void LearnEquality(State& edge, const FlagsState& flags)
     }
     edge.knownBits = (edge.knownBits & ~mask) | code;
     edge.knownMask |= mask;
-}
-
-void RecordBitTest(Walker& walker, const State& state, const Instruction& instruction, std::uint32_t target)
-{
-    const FlagsState& flags = state.flags;
-    if (walker.purpose != WalkPurpose::Dispatch || flags.value.kind != ValueKind::Code || !flags.value.form.bounded) {
-        return;
-    }
-    const std::uint32_t width = flags.size * 8U;
-    const std::uint32_t last = std::min(flags.value.form.bound, width - 1);
-    for (std::uint32_t bit = 0; bit <= last; ++bit) {
-        std::uint32_t code = 0;
-        std::uint32_t mask = 0;
-        if ((flags.constant >> bit & 1U) != 0 && CodeOnPath(state, flags.value.form, bit, code, mask)) {
-            walker.result.hits.push_back(CodeHit{code,
-                                                 mask,
-                                                 CodeShape::BitTest,
-                                                 target,
-                                                 flags.value.form.boundSite,
-                                                 0,
-                                                 false,
-                                                 {flags.value.form.boundSite, flags.site, RvaOf(instruction)}});
-        }
-    }
 }
 
 // An ordering jump on a tracked value: the edge on which it is bounded, and for the code the
@@ -195,32 +110,13 @@ void ExecuteRange(Walker& walker, const Instruction& instruction, const FlagsSta
     if (flags.value.kind != ValueKind::Code) {
         return;
     }
-    walker.result.rangeCompares.push_back(RangeCompare{flags.site});
+    walker.client.Range(flags.site);
     const bool takenBounds =
         instruction.condition == Condition::BelowOrEqual || instruction.condition == Condition::Below;
     taken.rangeSite = flags.site;
     fall.rangeSite = flags.site;
     taken.rangeInside = takenBounds;
     fall.rangeInside = !takenBounds;
-}
-
-void RecordTableCodes(Walker& walker, const State& state, const Instruction& instruction, const Value& entry,
-                      const TableOutcome& outcome)
-{
-    for (const TableSlot& slot : outcome.slots) {
-        std::uint32_t code = 0;
-        std::uint32_t mask = 0;
-        if (slot.target != entry.form.defaultRva && CodeOnPath(state, entry.form, slot.index, code, mask)) {
-            walker.result.hits.push_back(CodeHit{code,
-                                                 mask,
-                                                 entry.indexTable != 0 ? CodeShape::IndexTable : CodeShape::JumpTable,
-                                                 slot.target,
-                                                 entry.form.boundSite,
-                                                 0,
-                                                 false,
-                                                 {entry.form.boundSite, entry.site, RvaOf(instruction)}});
-        }
-    }
 }
 
 // A jump through a table: its targets when a compare bounds its index. A table indexed by
@@ -240,13 +136,12 @@ void ExecuteTableJump(Walker& walker, const State& state, const Instruction& ins
     }
     if (!outcome.bounded) {
         if (entry.fromCode) {
-            walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectJump, RvaOf(instruction)});
+            walker.client.Unfollowed(RvaOf(instruction));
         }
         return;
     }
-    if (entry.fromCode && walker.purpose == WalkPurpose::Dispatch) {
-        RecordTableCodes(walker, state, instruction, entry, outcome);
-        walker.result.tableDefaults.push_back(entry.form.defaultRva);
+    if (entry.fromCode) {
+        walker.client.Table(state, entry, outcome, RvaOf(instruction));
     }
     for (const TableSlot& slot : outcome.slots) {
         Enqueue(walker, slot.target, state);
@@ -296,16 +191,16 @@ void ExecuteBranch(Walker& walker, State& state, const Instruction& branch)
         const Condition set = flags.zeroOnly ? Condition::NotEqual : Condition::Below;
         const Condition clear = flags.zeroOnly ? Condition::Equal : Condition::AboveOrEqual;
         if (instruction.condition == set) {
-            RecordBitTest(walker, state, instruction, TargetRvaOf(instruction));
+            walker.client.BitTest(state, RvaOf(instruction), TargetRvaOf(instruction));
         } else if (instruction.condition == clear) {
-            RecordBitTest(walker, state, instruction, fallthrough);
+            walker.client.BitTest(state, RvaOf(instruction), fallthrough);
         }
     } else if (flags.valid && (flags.value.kind == ValueKind::Code || adjacent)) {
         if (instruction.condition == Condition::Equal) {
-            RecordEquality(walker, state, instruction, TargetRvaOf(instruction));
+            walker.client.Equality(state, RvaOf(instruction), TargetRvaOf(instruction));
             LearnEquality(taken, flags);
         } else if (instruction.condition == Condition::NotEqual) {
-            RecordEquality(walker, state, instruction, fallthrough);
+            walker.client.Equality(state, RvaOf(instruction), fallthrough);
             LearnEquality(fall, flags);
         } else if (instruction.condition != Condition::Other && !flags.zeroOnly) {
             ExecuteRange(walker, instruction, flags, taken, fall);
@@ -337,7 +232,7 @@ void ExecuteIndirectJump(Walker& walker, State& state, const Instruction& instru
         return;
     }
     if (IsCodeDerived(target)) {
-        walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectJump, RvaOf(instruction)});
+        walker.client.Unfollowed(RvaOf(instruction));
     }
 }
 

@@ -7,14 +7,6 @@ namespace walk_steps {
 
 namespace {
 
-bool InSortedPairs(const std::vector<std::pair<std::uint32_t, std::uint8_t>>& pairs, std::uint32_t key)
-{
-    const auto it =
-        std::lower_bound(pairs.begin(), pairs.end(), key,
-                         [](const std::pair<std::uint32_t, std::uint8_t>& p, std::uint32_t k) { return p.first < k; });
-    return it != pairs.end() && it->first == key;
-}
-
 // What a scan of a callee saw so far.
 struct CalleeScan {
     std::vector<std::uint32_t> pending;
@@ -116,61 +108,6 @@ CalleeEffect EffectOfCallee(Walker& walker, std::uint32_t rva)
     return effect;
 }
 
-bool Carried(const Value& value)
-{
-    return value.kind == ValueKind::Irp || value.kind == ValueKind::StackLocation || value.kind == ValueKind::Code;
-}
-
-// What a callee receives of the caller's tracked values; the rest is the callee's own.
-std::vector<Value> CarriedArguments(const std::vector<Value>& args)
-{
-    std::vector<Value> kept(args.size());
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (Carried(args[i])) {
-            kept[i] = args[i];
-        }
-    }
-    return kept;
-}
-
-bool SameArguments(const std::vector<Value>& a, const std::vector<Value>& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameValue);
-}
-
-// A dispatch routine's callee that receives the IRP, its stack location or the code is walked
-// in place (IoGetCurrentIrpStackLocation at -O0 is one): its compares are the routine's, and what
-// it returns is tracked on.
-Value WalkCallee(Walker& walker, std::uint32_t function, const std::vector<Value>& callArgs)
-{
-    const std::vector<Value> args = CarriedArguments(callArgs);
-    if (std::none_of(args.begin(), args.end(), Carried)) {
-        return Value{};
-    }
-    WalkShared& shared = walker.shared;
-    for (const CalleeSummary& summary : shared.summaries) {
-        if (summary.function == function && SameArguments(summary.args, args)) {
-            return summary.returnValue;
-        }
-    }
-    if (shared.depth >= shared.limits->maxCallDepth) {
-        shared.depthReached = true;
-        return Value{};
-    }
-    ++shared.depth;
-    WalkResult inner = WalkFunction(shared, WalkPurpose::Dispatch, function, EntryState(walker.machine, args));
-    --shared.depth;
-    WalkResult& result = walker.result;
-    result.hits.insert(result.hits.end(), inner.hits.begin(), inner.hits.end());
-    result.unresolved.insert(result.unresolved.end(), inner.unresolved.begin(), inner.unresolved.end());
-    result.rangeCompares.insert(result.rangeCompares.end(), inner.rangeCompares.begin(), inner.rangeCompares.end());
-    result.tableDefaults.insert(result.tableDefaults.end(), inner.tableDefaults.begin(), inner.tableDefaults.end());
-    result.limitReached = result.limitReached || inner.limitReached;
-    const Value returned = inner.returned && Carried(inner.returnValue) ? inner.returnValue : Value{};
-    shared.summaries.push_back(CalleeSummary{function, args, returned});
-    return returned;
-}
-
 }  // namespace
 
 long ImportOfThunk(const Walker& walker, std::uint32_t rva)
@@ -179,7 +116,8 @@ long ImportOfThunk(const Walker& walker, std::uint32_t rva)
     return ThunkSlot(walker.shared, rva, slot) ? ImportAtSlot(walker.shared, slot) : -1;
 }
 
-void RecordCall(Walker& walker, const State& state, const Instruction& instruction, const Callee& callee, bool tailCall)
+CallOutcome RecordCall(Walker& walker, const State& state, const Instruction& instruction, const Callee& callee,
+                       bool tailCall)
 {
     State view = state;
     if (tailCall && walker.machine.returnAddressOnStack) {
@@ -194,33 +132,9 @@ void RecordCall(Walker& walker, const State& state, const Instruction& instructi
     if (callee.kind == CalleeKind::Internal) {
         walker.result.directCallees.push_back(callee.id);
     }
-    bool record = false;
-    switch (walker.purpose) {
-    case WalkPurpose::Install: {
-        const std::uint32_t key = callee.kind == CalleeKind::Import ? callee.slot : callee.id;
-        const bool init =
-            callee.kind != CalleeKind::Indirect &&
-            std::binary_search(walker.shared.driverInitSlots.begin(), walker.shared.driverInitSlots.end(), key);
-        record = init || std::any_of(args.begin(), args.end(),
-                                     [](const Value& v) { return v.kind == ValueKind::DriverObject; });
-        break;
-    }
-    case WalkPurpose::Dispatch:
-        if (callee.kind == CalleeKind::Indirect && std::any_of(args.begin(), args.end(), IsCodeDerived)) {
-            walker.result.unresolved.push_back(UnresolvedHit{CodeShape::IndirectCall, RvaOf(instruction)});
-        }
-        break;
-    case WalkPurpose::Send: {
-        const std::uint32_t key = callee.kind == CalleeKind::Import ? callee.slot : callee.id;
-        record = callee.kind != CalleeKind::Indirect && InSortedPairs(walker.shared.senders, key);
-        break;
-    }
-    }
-    if (record) {
-        walker.result.calls.push_back(WalkCall{RvaOf(instruction), callee.kind,
-                                               callee.kind == CalleeKind::Import ? callee.slot : callee.id,
-                                               std::move(args)});
-    }
+    const WalkCall call{RvaOf(instruction), callee.kind, callee.kind == CalleeKind::Import ? callee.slot : callee.id,
+                        std::move(args)};
+    return walker.client.Call(walker.shared, call, tailCall);
 }
 
 Callee ResolveCallee(Walker& walker, const State& state, const Instruction& instruction)
@@ -265,15 +179,9 @@ Callee ResolveCallee(Walker& walker, const State& state, const Instruction& inst
 void ExecuteCall(Walker& walker, State& state, const Instruction& instruction)
 {
     const Callee callee = ResolveCallee(walker, state, instruction);
-    RecordCall(walker, state, instruction, callee, false);
-    Value returned;
-    if (walker.purpose == WalkPurpose::Dispatch && callee.kind == CalleeKind::Internal) {
-        std::vector<Value> args;
-        for (std::size_t i = 0; i < WalkArgumentCount; ++i) {
-            args.push_back(ArgumentAt(walker.shared, state, i));
-        }
-        returned = WalkCallee(walker, callee.id, args);
-    }
+    const CallOutcome outcome = RecordCall(walker, state, instruction, callee, false);
+    walker.result.limitReached = walker.result.limitReached || outcome.limitReached;
+    const Value& returned = outcome.returned;
     // A local whose address the callee receives may be written by it.
     for (std::size_t i = 0; i < WalkArgumentCount; ++i) {
         const Value arg = ArgumentAt(walker.shared, state, i);

@@ -68,36 +68,39 @@ Value ReadTableEntry(const AddressValue& address, const Instruction& instruction
     return entry;
 }
 
-// A read through a tracked pointer: a stack slot, the IRP's stack location, the code, an IAT
-// slot or a relocated pointer.
+// A field of a tracked object that the client's chain links to the next object or to its end.
+Value ReadLink(const Walker& walker, const Value& pointer, const Instruction& instruction, const Operand& operand)
+{
+    const Tracking& tracking = walker.client.tracking;
+    for (std::size_t i = 0; i < tracking.linkCount; ++i) {
+        const ChainLink& link = tracking.links[i];
+        if (link.from != pointer.node || pointer.number != link.offset || operand.size != link.size) {
+            continue;
+        }
+        if (link.to != ChainEnd) {
+            return MakeObject(link.to, 0);
+        }
+        Value end = MakeKind(ValueKind::Code, 0);
+        end.form.mask = 0xFFFFFFFF;
+        end.site = RvaOf(instruction);
+        return end;
+    }
+    return Value{};
+}
+
+// A read through a tracked pointer: a stack slot, a link of the client's chain, an IAT slot or
+// a relocated pointer.
 Value ReadField(const Walker& walker, const State& state, const Value& pointer, const Instruction& instruction,
                 const Operand& operand)
 {
-    const WdmLayout& layout = walker.layout;
     const std::uint8_t pointerSize = walker.machine.pointerSize;
     switch (pointer.kind) {
     case ValueKind::StackPointer: {
         const Value* slot = FindSlot(state, pointer.number);
         return slot != nullptr ? *slot : Value{};
     }
-    case ValueKind::Irp:
-        if (pointer.number == layout.irpCurrentStackLocation && operand.size == pointerSize) {
-            return MakeKind(ValueKind::StackLocation, 0);
-        }
-        return Value{};
-    case ValueKind::DriverHolder:
-        if (pointer.number == layout.registrationDriverObject && operand.size == pointerSize) {
-            return MakeKind(ValueKind::DriverObject, 0);
-        }
-        return Value{};
-    case ValueKind::StackLocation:
-        if (pointer.number == layout.stackIoControlCode && operand.size == 4) {
-            Value code = MakeKind(ValueKind::Code, 0);
-            code.form.mask = 0xFFFFFFFF;
-            code.site = RvaOf(instruction);
-            return code;
-        }
-        return Value{};
+    case ValueKind::Object:
+        return ReadLink(walker, pointer, instruction, operand);
     case ValueKind::Address:
         if (operand.size != pointerSize) {
             return Value{};
@@ -118,11 +121,8 @@ bool IsPointerKind(ValueKind kind)
     switch (kind) {
     case ValueKind::Address:
     case ValueKind::StackPointer:
-    case ValueKind::DriverObject:
-    case ValueKind::DriverSlots:
-    case ValueKind::DriverHolder:
-    case ValueKind::Irp:
-    case ValueKind::StackLocation:
+    case ValueKind::Object:
+    case ValueKind::ObjectSpan:
         return true;
     default:
         return false;
@@ -130,17 +130,11 @@ bool IsPointerKind(ValueKind kind)
 }
 
 // A value that may index a table: the code, an index byte, or what a compare bounded (a
-// parameter of a function switched on keeps its identity for the sender walk).
+// parameter of a function switched on keeps its identity for a client that follows parameters).
 bool IsIndexValue(const Value& value)
 {
     return value.kind == ValueKind::Code || value.kind == ValueKind::Bounded || value.kind == ValueKind::IndexEntry ||
            (value.kind == ValueKind::Parameter && value.form.bounded);
-}
-
-bool IsCodeDerived(const Value& value)
-{
-    return value.kind == ValueKind::Code ||
-           ((value.kind == ValueKind::IndexEntry || value.kind == ValueKind::TableEntry) && value.fromCode);
 }
 
 std::uint64_t SizeMask(std::uint8_t size)
@@ -276,32 +270,10 @@ Value ReadOperand(Walker& walker, const State& state, const Instruction& instruc
     }
 }
 
-void RecordDriverStore(Walker& walker, const AddressValue& address, const Value& value, std::uint32_t site)
-{
-    std::uint32_t function = 0;
-    if (walker.purpose != WalkPurpose::Install || !FunctionRva(walker.image, value, function)) {
-        return;
-    }
-    const Value& pointer = address.pointer;
-    if (pointer.kind == ValueKind::DriverSlots ||
-        (pointer.kind == ValueKind::DriverObject && (address.unknownIndex || address.hasTableIndex))) {
-        walker.result.stores.push_back(DriverStore{-1, function, site});
-        return;
-    }
-    if (pointer.kind != ValueKind::DriverObject) {
-        return;
-    }
-    const std::int64_t first = walker.layout.driverMajorFunction;
-    const std::int64_t slot = (pointer.number - first) / walker.machine.pointerSize;
-    if (pointer.number >= first && (pointer.number - first) % walker.machine.pointerSize == 0 && slot <= IrpMjMaximum) {
-        walker.result.stores.push_back(DriverStore{static_cast<int>(slot), function, site});
-    }
-}
-
 void WriteMemory(Walker& walker, State& state, const Operand& operand, const Value& value, std::uint32_t site)
 {
     const AddressValue address = EvaluateAddress(walker, state, operand);
-    RecordDriverStore(walker, address, value, site);
+    walker.client.Store(address.pointer, address.unknownIndex || address.hasTableIndex, value, site);
     if (address.pointer.kind != ValueKind::StackPointer) {
         return;
     }
