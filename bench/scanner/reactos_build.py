@@ -189,6 +189,7 @@ class Target:
         self.removed = list(scope["removed"])
         self.links = []
         self.forced = {}
+        self.spec = None
 
 
 def cmake_words(text):
@@ -268,6 +269,10 @@ def read_cmake(path, arch, variables, scope, targets):
             sources = [absolute(folder, w) for w in words[1:]
                        if w.endswith((".c", ".cpp", ".cxx"))]
             targets[words[0]] = Target(words[0], kind, sources, scope, folder)
+            if any(w.endswith(".def") for w in words):
+                targets[words[0]].spec = variables.get("SPEC_FILE")
+        elif cmd == "spec2def" and len(words) > 1:
+            variables["SPEC_FILE"] = absolute(folder, words[1])
         elif cmd in ("target_include_directories", "target_compile_definitions",
                      "target_link_libraries") and words and words[0] in targets:
             target = targets[words[0]]
@@ -297,8 +302,8 @@ def absolute(folder, path):
 
 
 class Driver:
-    def __init__(self, name, folder, units):
-        self.name, self.folder = name, folder
+    def __init__(self, name, folder, units, spec=None):
+        self.name, self.folder, self.spec = name, folder, spec
         # (source, include folders, definitions, removed definitions, forced header)
         self.units = units
 
@@ -331,7 +336,8 @@ def find_drivers(tree, gen, arch):
                     stub = os.path.join(gen, "kmdf_stub.c")
                     write(stub, KMDF_STUB)
                     units.append((stub, [], [], [], None))
-                drivers.append(Driver(t.name, os.path.relpath(t.folder, drivers_dir), units))
+                drivers.append(Driver(t.name, os.path.relpath(t.folder, drivers_dir), units,
+                                      t.spec))
         for sub, name in GLOB_DRIVERS.items():
             if sub.startswith(folder + "/") or sub == folder:
                 path = os.path.join(drivers_dir, sub)
@@ -501,6 +507,33 @@ def module_of(name):
     return "ntoskrnl.exe"
 
 
+def export_lines(spec, tool, defined):
+    """The .def lines of what a ReactOS .spec file exports (forwarders left out), each
+    naming the decorated symbol the objects define."""
+    arch = "i386" if tool.arch == "i386" else "x86_64"
+    lines = []
+    with open(spec, encoding="latin-1") as f:
+        for line in f:
+            m = re.match(r"\s*@\s+(stdcall|cdecl|fastcall|varargs)((?:\s+-\S+)*)\s+(\w+)"
+                         r"(?:\([^)]*\))?\s*(\S*)", line)
+            if not m or "." in m.group(4):
+                continue
+            archs = re.search(r"-arch=(\S+)", m.group(2))
+            if archs and arch not in archs.group(1).split(",") and \
+                    not (arch == "x86_64" and "amd64" in archs.group(1).split(",")):
+                continue
+            name, internal = m.group(3), m.group(4) or m.group(3)
+            if tool.arch == "i386":
+                symbol = next((d for d in defined if d == "_" + internal or
+                               d.startswith(("_%s@" % internal, "@%s@" % internal))), None)
+                symbol = symbol and (symbol[1:] if symbol[0] == "_" else symbol)
+            else:
+                symbol = internal if internal in defined else None
+            if symbol:
+                lines.append("%s=%s" % (name, symbol) if symbol != name else name)
+    return lines
+
+
 def undefined_and_defined(tool, objs):
     code, out = run([tool.nm, "-A"] + objs)
     undefined, defined = set(), set()
@@ -546,7 +579,9 @@ def link(tool, driver, objs, out_dir):
     if entry is None and tool.compiler == "clang":
         return None, "link: no DriverEntry nor DllInitialize, and lld needs an entry point"
     image = os.path.join(out_dir, driver.name + ".sys")
-    symbols = os.path.join(out_dir, driver.name + ".symbols.sys")
+    # Same file name, so the export directory names the module as the stripped one.
+    symbols = os.path.join(out_dir, "symbols", driver.name + ".sys")
+    os.makedirs(os.path.dirname(symbols), exist_ok=True)
     cmd = tool.cc + tool.link_extra + [
         "-nostdlib", "-shared", "-o", symbols, "-Wl,--subsystem,native",
         "-Wl,--image-base,0x10000", "-Wl,--exclude-all-symbols"]
@@ -556,6 +591,11 @@ def link(tool, driver, objs, out_dir):
         size = 4 if entry == "DllInitialize" else 8
         entry = ("_%s@%d" if tool.compiler == "gcc" else "%s@%d") % (entry, size)
     cmd.append("-Wl,--entry," + (entry or "0"))
+    if driver.spec:
+        exports = export_lines(driver.spec, tool, defined)
+        write(os.path.join(out_dir, driver.name + "-exports.def"),
+              "LIBRARY %s.sys\nEXPORTS\n%s" % (driver.name, "".join(l + "\n" for l in exports)))
+        cmd.append(os.path.join(out_dir, driver.name + "-exports.def"))
     cmd += objs + libs + ["-L" + tool.gcclib, "-lgcc"]
     code, msg = run(cmd)
     if code:

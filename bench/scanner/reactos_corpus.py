@@ -136,17 +136,29 @@ def main():
         results[tool.name] = rows
     scanned_at = time.time()
 
-    summary = ["config        drivers exact  truth found  findings right  precision recall"]
+    summary = ["config        drivers with-codes exact  truth found  findings right  precision recall"]
     for tool in tools:
         rows = results[tool.name]
         t = sum(r["truth"] for r in rows)
         f = sum(r["found"] for r in rows)
         n = sum(r["findings"] for r in rows)
         ok = sum(r["right"] for r in rows)
-        exact = sum(1 for r in rows if not r["false"] and not r["missed"])
-        summary.append("%-13s %7d %5d %6d %6d %9d %5d  %9s %6s" % (
-            tool.name, len(rows), exact, t, f, n, ok, ratio(ok, n), ratio(f, t)))
-    report += summary + [""]
+        coded = [r for r in rows if r["truth"]]
+        exact = sum(1 for r in coded if not r["false"] and not r["missed"])
+        summary.append("%-13s %7d %10d %5d %6d %5d %9d %5d  %9s %6s" % (
+            tool.name, len(rows), len(coded), exact, t, f, n, ok, ratio(ok, n), ratio(f, t)))
+    report += summary + ["", "(exact: drivers with codes whose handled findings are exactly "
+                         "their codes; a driver without codes counts in precision only)", ""]
+    names = sorted({r["driver"] for rows in results.values() for r in rows})
+    report.append("found/truth (+false) per driver " + " ".join("%13s" % t.name for t in tools))
+    for name in names:
+        cells = []
+        for tool in tools:
+            r = next((r for r in results[tool.name] if r["driver"] == name), None)
+            cells.append("%13s" % ("skipped" if r is None else "%d/%d%s" % (
+                r["found"], r["truth"], " +%d" % r["wrong"] if r["wrong"] else "")))
+        report.append("%-31s %s" % (name, " ".join(cells)))
+    report.append("")
     for tool in tools:
         report.append("== %s" % tool.name)
         report.append("driver      truth found findings right  precision recall  exact")

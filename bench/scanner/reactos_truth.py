@@ -247,7 +247,9 @@ def operand_after(tokens, k):
 
 
 def case_labels(tokens, fn, brace):
-    sites = []
+    """The switch's own labels; those sharing their statement with `default` are not
+    handled codes, as the binary cannot tell them from any other unknown code."""
+    labels = []  # (start of the label, its colon, or None for default)
     end = matching(tokens, brace)
     k = brace + 1
     while k < end:
@@ -263,10 +265,55 @@ def case_labels(tokens, fn, brace):
                 depth += tokens[colon][1] in "([{"
                 depth -= tokens[colon][1] in ")]}"
                 colon += 1
-            sites.append(Site(fn.name, tokens, k + 1, colon, "case"))
+            labels.append((k, colon, True))
             k = colon
+        elif v == "default" and tokens[k + 1][1] == ":":
+            labels.append((k, k + 1, False))
+            k += 1
         k += 1
+    groups = []
+    for n, label in enumerate(labels):
+        if n and labels[n - 1][1] + 1 == label[0]:
+            groups[-1].append(label)
+        else:
+            groups.append([label])
+    bodies = [(g[-1][1] + 1, groups[n + 1][0][0] if n + 1 < len(groups) else end)
+              for n, g in enumerate(groups)]
+    default = next((n for n, g in enumerate(groups) if not all(c for _, _, c in g)), None)
+    # Without a default of its own, a group that does nothing but leave the switch is the
+    # path every unknown code takes too.
+    plain = default is None or does_nothing(tokens, *bodies[default])
+    sites = []
+    for n, group in enumerate(groups):
+        if n == default or (plain and does_nothing(tokens, *bodies[n])):
+            continue
+        sites += [Site(fn.name, tokens, start + 1, colon, "case") for start, colon, _ in group]
     return sites
+
+
+def does_nothing(tokens, a, b):
+    """Whether statements tokens[a:b] only leave the switch: empty statements, debug prints
+    compiled out (`do { if (0) ... } while (0);`, `(void)0;`), then `break;` or the end."""
+    k = a
+    while k < b:
+        v = tokens[k][1]
+        if v == ";":
+            k += 1
+        elif v == "do" and tokens[k + 1][1] == "{" and [t[1] for t in tokens[k + 2:k + 6]] == \
+                ["if", "(", "0", ")"]:
+            close = matching(tokens, k + 1)
+            if [t[1] for t in tokens[close + 1:close + 6]] != ["while", "(", "0", ")", ";"]:
+                return False
+            k = close + 6
+        elif v == "(" and [t[1] for t in tokens[k:matching(tokens, k) + 1]] in (
+                ["(", "void", ")"], ["(", "(", "void", ")", "0", ")"]):
+            k = matching(tokens, k) + 1
+            k += tokens[k][1] == "0"
+        elif v == "break" and tokens[k + 1][1] == ";":
+            return all(t[1] == ";" for t in tokens[k + 2:b])
+        else:
+            return False
+    return True
 
 
 # Calls that install a routine every request goes through before its queue, and the
