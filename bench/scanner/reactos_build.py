@@ -60,6 +60,11 @@ MODULE_PREFIXES = [
 ]
 
 
+def first_error(msg):
+    lines = msg.strip().splitlines() or ["(no message)"]
+    return next((l for l in lines if "error" in l or "multiple definition" in l), lines[0])[:300]
+
+
 def run(cmd, cwd=None):
     proc = subprocess.run(cmd, cwd=cwd, capture_output=True, text=True, errors="replace")
     return proc.returncode, proc.stdout + proc.stderr
@@ -255,8 +260,9 @@ def read_cmake(path, arch, variables, scope, targets):
             scope["defines"] += [w[2:] for w in words if w.startswith(("-D", "/D"))]
         elif cmd == "remove_definitions":
             scope["removed"] += [w[2:] for w in words if w.startswith("-D")]
-        elif cmd == "include" and words and words[0].endswith(".cmake"):
-            read_cmake_include(words[0], arch, variables, scope, targets)
+        elif cmd == "include" and words and words[0].endswith(".cmake") and \
+                os.path.exists(words[0]):
+            read_cmake(words[0], arch, variables, scope, targets)
             variables["CMAKE_CURRENT_SOURCE_DIR"] = folder
         elif cmd == "add_subdirectory" and words:
             sub = absolute(folder, words[0])
@@ -292,11 +298,6 @@ def read_cmake(path, arch, variables, scope, targets):
                     target.forced[s] = header
 
 
-def read_cmake_include(path, arch, variables, scope, targets):
-    if os.path.exists(path):
-        read_cmake(path, arch, variables, scope, targets)
-
-
 def absolute(folder, path):
     return os.path.normpath(path if os.path.isabs(path) else os.path.join(folder, path))
 
@@ -304,7 +305,7 @@ def absolute(folder, path):
 class Driver:
     def __init__(self, name, folder, units, spec=None):
         self.name, self.folder, self.spec = name, folder, spec
-        # (source, include folders, definitions, removed definitions, forced header)
+        # (source, include folders, definitions, removed definitions, other flags)
         self.units = units
 
 
@@ -330,12 +331,13 @@ def find_drivers(tree, gen, arch):
                     includes = first + [lib.folder] + lib.includes + \
                         wdf_includes(tree, t.links)
                     defines = lib.defines + (WDF_DEFINES if "wdf01000" in t.links else [])
-                    units += [(s, includes, defines, lib.removed, lib.forced.get(s))
+                    units += [(s, includes, defines, lib.removed,
+                               ["-include", lib.forced[s]] if s in lib.forced else [])
                               for s in lib.sources]
                 if "wdf01000" in t.links:
                     stub = os.path.join(gen, "kmdf_stub.c")
                     write(stub, KMDF_STUB)
-                    units.append((stub, [], [], [], None))
+                    units.append((stub, [], [], [], []))
                 drivers.append(Driver(t.name, os.path.relpath(t.folder, drivers_dir), units,
                                       t.spec))
         for sub, name in GLOB_DRIVERS.items():
@@ -347,7 +349,9 @@ def find_drivers(tree, gen, arch):
                 for root, _, files in os.walk(path):
                     sources += [os.path.join(root, f) for f in sorted(files)
                                 if f.endswith(".c") and f != "test.c" and "test" not in root]
-                drivers.append(Driver(name, sub, [(s, includes, [], [], None) for s in sources]))
+                # Written before GCC 10, they define variables in headers.
+                drivers.append(Driver(name, sub, [(s, includes, [], [], ["-fcommon"])
+                                                  for s in sources]))
     return sorted(drivers, key=lambda d: d.name)
 
 
@@ -416,9 +420,9 @@ def trace_headers(drivers, gen):
 
 
 def unit_flags(tree, gen, arch, unit):
-    source, includes, defines, removed, forced = unit
+    source, includes, defines, removed, flags = unit
     return ([os.path.dirname(source)] + includes + base_includes(tree, gen),
-            [d for d in base_defines(arch) if d not in removed] + defines, forced)
+            [d for d in base_defines(arch) if d not in removed] + defines, flags)
 
 
 def build_driver(tool, driver, tree, gen, out_dir):
@@ -427,11 +431,10 @@ def build_driver(tool, driver, tree, gen, out_dir):
     objs = []
     for i, unit in enumerate(driver.units):
         obj = os.path.join(out_dir, "%03d-%s.o" % (i, os.path.basename(unit[0])))
-        includes, defines, forced = unit_flags(tree, gen, tool.arch, unit)
-        code, msg = run(tool.compile_cmd(unit[0], obj, includes, defines, forced))
+        includes, defines, flags = unit_flags(tree, gen, tool.arch, unit)
+        code, msg = run(tool.compile_cmd(unit[0], obj, includes, defines, flags))
         if code:
-            errors = [l for l in msg.splitlines() if "error" in l] or msg.splitlines()
-            return None, "compile %s: %s" % (os.path.relpath(unit[0], tree), errors[0][:300])
+            return None, "compile %s: %s" % (os.path.relpath(unit[0], tree), first_error(msg))
         objs.append(obj)
     return link(tool, driver, objs, out_dir)
 
@@ -460,11 +463,9 @@ class Toolchain:
             self.link_extra = ["-fuse-ld=lld"]
         self.gcclib = gcclib
 
-    def compile_cmd(self, source, obj, includes, defines, forced=None):
+    def compile_cmd(self, source, obj, includes, defines, flags):
         cpp = source.endswith((".cpp", ".cxx"))
         cmd = list(self.cxx if cpp else self.cc)
-        if forced:
-            cmd += ["-include", forced]
         cmd += ["-c", "-O" + self.level, "-w", "-fms-extensions", "-fno-strict-aliasing",
                 "-fno-common", "-fno-builtin", "-fno-stack-protector"]
         if self.compiler == "gcc":
@@ -479,13 +480,12 @@ class Toolchain:
             if self.compiler == "clang":
                 cmd += ["-Wno-error=implicit-function-declaration",
                         "-Wno-error=int-conversion", "-Wno-error=incompatible-pointer-types"]
-        cmd += ["-D" + d for d in defines] + ["-I" + i for i in includes]
+        cmd += flags + ["-D" + d for d in defines] + ["-I" + i for i in includes]
         return cmd + [source, "-o", obj]
 
     def def_name(self, symbol):
         """The .def line for an undefined symbol, or None for one the linker provides."""
-        imp = symbol.startswith("__imp_")
-        name = symbol[len("__imp_"):] if imp else symbol
+        name = symbol[len("__imp_"):] if symbol.startswith("__imp_") else symbol
         if self.arch == "i386":
             if name.startswith("_"):
                 name = name[1:]
@@ -493,10 +493,7 @@ class Toolchain:
                 return None
         if name in ("__ImageBase", "ImageBase", "_ImageBase") or name.startswith(".refptr."):
             return None
-        return name + (" DATA" if imp and not self.is_function(name) else "")
-
-    def is_function(self, name):
-        return True
+        return name
 
 
 def module_of(name):
@@ -557,22 +554,18 @@ def link(tool, driver, objs, out_dir):
         target = sym[len("__imp_"):] if sym.startswith("__imp_") else sym
         if target in defined:
             continue
-        line = tool.def_name(sym)
-        if line is None:
-            continue
-        modules.setdefault(module_of(line), set()).add(line.split()[0])
+        name = tool.def_name(sym)
+        if name is not None:
+            modules.setdefault(module_of(name), set()).add(name)
     libs = []
     for module, names in sorted(modules.items()):
         stem = os.path.join(out_dir, driver.name + "-" + module.split(".")[0])
         write(stem + ".def", "LIBRARY %s\nEXPORTS\n%s\n" % (module, "\n".join(sorted(names))))
+        # -k: the x86 import names without their @size, as the kernel exports them.
         cmd = tool.dlltool + ["-d", stem + ".def", "-l", stem + ".a"]
-        if tool.compiler == "gcc":
-            cmd += ["-k"] if tool.arch == "i386" else []
-        else:
-            cmd += ["-k"] if tool.arch == "i386" else []
-        code, msg = run(cmd)
+        code, msg = run(cmd + (["-k"] if tool.arch == "i386" else []))
         if code:
-            return None, "dlltool: " + msg.strip()[:300]
+            return None, "dlltool: " + first_error(msg)
         libs.append(stem + ".a")
     entry = next((e for e in ("FxDriverEntry", "DriverEntry", "DllInitialize")
                   if any(d in (e, "_%s@" % e) or d.startswith("_%s@" % e) for d in defined)), None)
@@ -599,9 +592,9 @@ def link(tool, driver, objs, out_dir):
     cmd += objs + libs + ["-L" + tool.gcclib, "-lgcc"]
     code, msg = run(cmd)
     if code:
-        return None, "link: " + msg.strip()[-600:]
+        return None, "link: " + first_error(msg)
     # The scanned image has no symbol table, as a shipped driver; the other keeps it to read.
     code, msg = run([tool.strip, "-o", image, symbols])
     if code:
-        return None, "strip: " + msg.strip()[-300:]
+        return None, "strip: " + first_error(msg)
     return image, None

@@ -16,6 +16,7 @@ import argparse
 import concurrent.futures
 import json
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -80,6 +81,20 @@ def main():
     if not os.access(args.scanner, os.X_OK):
         print("reactos_corpus: cannot run the scanner %s" % args.scanner, file=sys.stderr)
         return 3
+    tools = [reactos_build.Toolchain(*c) for c in CONFIGS]
+    missing = sorted({cmd for t in tools for cmd in (t.cc[0], t.cxx[0], t.nm, t.dlltool[0], t.strip)
+                      if shutil.which(cmd) is None})
+    if missing:
+        print("reactos_corpus: cannot find %s" % ", ".join(missing), file=sys.stderr)
+        return 3
+    try:
+        return measure(args, tree, work, tools)
+    except OSError as e:
+        print("reactos_corpus: %s" % e, file=sys.stderr)
+        return 3
+
+
+def measure(args, tree, work, tools):
     started = time.time()
     gen = os.path.join(work, "gen")
     reactos_build.generate_headers(tree, gen)
@@ -88,7 +103,6 @@ def main():
         reactos_build.trace_headers(arch_drivers, gen)
 
     pool = concurrent.futures.ThreadPoolExecutor(args.jobs)
-    tools = [reactos_build.Toolchain(*c) for c in CONFIGS]
     builds = {(t.name, d.name): pool.submit(reactos_build.build_driver, t, d, tree, gen,
                                             os.path.join(work, t.name, d.name))
               for t in tools for d in drivers[t.arch]}
@@ -108,8 +122,9 @@ def main():
             truth[(arch, name)] = None
             continue
         truth[(arch, name)] = {r[0] for r in rows}
-        lines = ["%s\t0x%08X\t%s:%d\t%s\t%s" % (name, r[0], os.path.relpath(r[1], tree), r[2],
-                                                r[3], label(r[1], r[2], r[4])) for r in rows]
+        lines = ["%s\t0x%08X\t%s:%d\t%s\t%s\t%s" % (name, r[0], os.path.relpath(r[1], tree),
+                                                    r[2], r[3], r[4], label(r[1], r[2], r[5]))
+                 for r in rows]
         reactos_build.write(os.path.join(work, "truth", arch, name + ".txt"),
                             "".join(l + "\n" for l in lines))
     built_at = time.time()

@@ -280,40 +280,41 @@ def case_labels(tokens, fn, brace):
     bodies = [(g[-1][1] + 1, groups[n + 1][0][0] if n + 1 < len(groups) else end)
               for n, g in enumerate(groups)]
     default = next((n for n, g in enumerate(groups) if not all(c for _, _, c in g)), None)
-    # Without a default of its own, a group that does nothing but leave the switch is the
-    # path every unknown code takes too.
-    plain = default is None or does_nothing(tokens, *bodies[default])
+    # A group that does what the default does (without a default: nothing but leave the
+    # switch) is the path every unknown code takes too.
+    unknown = effect(tokens, *bodies[default]) if default is not None else ()
     sites = []
     for n, group in enumerate(groups):
-        if n == default or (plain and does_nothing(tokens, *bodies[n])):
+        if n == default or effect(tokens, *bodies[n]) == unknown:
             continue
         sites += [Site(fn.name, tokens, start + 1, colon, "case") for start, colon, _ in group]
     return sites
 
 
-def does_nothing(tokens, a, b):
-    """Whether statements tokens[a:b] only leave the switch: empty statements, debug prints
-    compiled out (`do { if (0) ... } while (0);`, `(void)0;`), then `break;` or the end."""
+def effect(tokens, a, b):
+    """The statements tokens[a:b] as token texts, less the semicolons, debug prints
+    compiled out (`do { if (0) ... } while (0);`, `(void)0;`) and a last `break`."""
+    out = []
     k = a
     while k < b:
         v = tokens[k][1]
         if v == ";":
             k += 1
         elif v == "do" and tokens[k + 1][1] == "{" and [t[1] for t in tokens[k + 2:k + 6]] == \
-                ["if", "(", "0", ")"]:
-            close = matching(tokens, k + 1)
-            if [t[1] for t in tokens[close + 1:close + 6]] != ["while", "(", "0", ")", ";"]:
-                return False
-            k = close + 6
+                ["if", "(", "0", ")"] and [t[1] for t in tokens[matching(tokens, k + 1) + 1:
+                                                            matching(tokens, k + 1) + 6]] == \
+                ["while", "(", "0", ")", ";"]:
+            k = matching(tokens, k + 1) + 6
         elif v == "(" and [t[1] for t in tokens[k:matching(tokens, k) + 1]] in (
                 ["(", "void", ")"], ["(", "(", "void", ")", "0", ")"]):
             k = matching(tokens, k) + 1
             k += tokens[k][1] == "0"
-        elif v == "break" and tokens[k + 1][1] == ";":
-            return all(t[1] == ";" for t in tokens[k + 2:b])
         else:
-            return False
-    return True
+            out.append(v)
+            k += 1
+    while out[-1:] == ["break"]:
+        out.pop()
+    return tuple(out)
 
 
 # Calls that install a routine every request goes through before its queue, and the
@@ -418,18 +419,18 @@ def handled_sites(units):
 
 
 def driver_truth(tool, driver, tree, gen, out_dir):
-    """[(code, source path, line, function, label text)] for a driver, with the compiler's
-    values; or raises RuntimeError with what failed."""
+    """[(code, source path, line, function, "case" or "compare", expanded expression)] for
+    a driver, with the compiler's values; or raises RuntimeError with what failed."""
     os.makedirs(out_dir, exist_ok=True)
     units, texts = [], []
     for i, unit in enumerate(driver.units):
-        includes, defines, forced = reactos_build.unit_flags(tree, gen, tool.arch, unit)
+        includes, defines, flags = reactos_build.unit_flags(tree, gen, tool.arch, unit)
         pre = os.path.join(out_dir, "%03d-%s.i" % (i, os.path.basename(unit[0])))
-        cmd = tool.compile_cmd(unit[0], pre, includes, defines, forced)
+        cmd = tool.compile_cmd(unit[0], pre, includes, defines, flags)
         cmd[cmd.index("-c")] = "-E"
         code, msg = reactos_build.run(cmd)
         if code:
-            raise RuntimeError("preprocess %s: %s" % (unit[0], msg[:300]))
+            raise RuntimeError("preprocess %s: %s" % (unit[0], reactos_build.first_error(msg)))
         with open(pre, encoding="latin-1") as f:
             texts.append((unit[0], pre, f.read()))
         units.append(tokenize(texts[-1][2]))
@@ -445,7 +446,7 @@ def driver_truth(tool, driver, tree, gen, out_dir):
         src, pre, text = texts[n]
         values = compile_values(tool, pre, text, [s.expr for s in unit_sites])
         for site, value in zip(unit_sites, values):
-            rows.append((value, site.path, site.line, site.function, site.expr))
+            rows.append((value, site.path, site.line, site.function, site.how, site.expr))
     return rows
 
 
