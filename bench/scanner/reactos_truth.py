@@ -209,19 +209,22 @@ def code_variables(tokens, fn, tainted_params):
 def sites_in(tokens, fn, code_vars):
     """The case labels of switches on the code and the constants compared with it."""
     sites = []
-    a, b = fn.body
-    for k in range(a, b):
+    k, end = fn.body
+    while k < end:
         v = tokens[k][1]
-        if v == "switch" and tokens[k + 1][1] == "(":
+        if v == "if" and [t[1] for t in tokens[k + 1:k + 5]] == ["(", "0", ")", "{"]:
+            # A debug print compiled out never runs.
+            k = matching(tokens, k + 4)
+        elif v == "switch" and tokens[k + 1][1] == "(":
             close = matching(tokens, k + 1)
             if is_code(tokens, k + 2, close, code_vars) and tokens[close + 1][1] == "{":
                 sites += case_labels(tokens, fn, close + 1)
         elif v in ("==", "!="):
-            left = operand_before(tokens, k)
-            right = operand_after(tokens, k)
+            left, right = operand_before(tokens, k), operand_after(tokens, k)
             for (ca, cb), (oa, ob) in ((left, right), (right, left)):
                 if is_code(tokens, ca, cb, code_vars) and is_constant(tokens, oa, ob):
                     sites.append(Site(fn.name, tokens, oa, ob, "compare"))
+        k += 1
     return sites
 
 
