@@ -21,8 +21,9 @@ import subprocess
 import sys
 import time
 
-import reactos_build
-import reactos_truth
+sys.dont_write_bytecode = True  # no __pycache__ of the two modules beside them in the tree
+import reactos_build  # noqa: E402
+import reactos_truth  # noqa: E402
 
 CONFIGS = [("gcc", "i386", "0"), ("gcc", "i386", "2"), ("gcc", "i386", "s"),
            ("gcc", "amd64", "0"), ("gcc", "amd64", "2"), ("gcc", "amd64", "s"),
