@@ -18,6 +18,7 @@ lint: deps
 	@cmake --preset win32 >/dev/null
 	tools/lint
 
+# With REACTOS=/path/to/a/reactos/tree, also the scanner's precision and recall on its drivers.
 bench: deps windows
 	cmake --preset native >/dev/null
 	cmake --build --preset native --target decode_bench ioctl-code
@@ -28,6 +29,7 @@ bench: deps windows
 	tools/run-in-desktop win32 build/win32/bench/dialog/dialog_bench.exe \
 		build/win32/dialog/quelvant.exe build/win32/bench/dialog/empty_dialog.exe \
 		build/win32/bench/dialog/template_dialog.exe
+	@if [ -n "$(REACTOS)" ]; then python3 bench/scanner/reactos_corpus.py "$(REACTOS)" build/reactos-corpus; fi
 
 windows:
 	@cmake --preset win32 >/dev/null
