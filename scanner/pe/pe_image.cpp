@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -536,6 +537,34 @@ bool ReadExports(PeImage& image, const Headers& headers, PeError& error)
     return true;
 }
 
+// UNWIND_INFO (winnt.h's layout, Microsoft's "x64 exception handling"): version and flags,
+// prologue size, count of 2-byte unwind codes, frame register; the codes, padded to an even
+// count; then, with UNW_FLAG_CHAININFO, the RUNTIME_FUNCTION of the entry it chains to.
+constexpr std::uint8_t UnwindFlagChainInfo = 0x04;
+// Chains longer than this, or that come back on themselves, are read as no chain at all.
+constexpr std::size_t LongestUnwindChain = 32;
+
+std::uint32_t PrimaryOf(const PeImage& image, std::uint32_t begin, std::uint32_t unwind)
+{
+    std::uint32_t primary = begin;
+    for (std::size_t step = 0; step < LongestUnwindChain; ++step) {
+        std::size_t available = 0;
+        const std::uint8_t* info = PeBytesAt(image, unwind, available);
+        if (info == nullptr || available < 4 || ((info[0] >> 3) & UnwindFlagChainInfo) == 0) {
+            return primary;
+        }
+        const std::uint64_t parent = std::uint64_t{unwind} + 4 + ((info[2] + 1U) & ~1U) * 2U;
+        std::uint32_t parentBegin = 0;
+        if (parent + 8 > std::numeric_limits<std::uint32_t>::max() ||
+            !PeReadU32(image, static_cast<std::uint32_t>(parent), parentBegin) ||
+            !PeReadU32(image, static_cast<std::uint32_t>(parent + 8), unwind)) {
+            return begin;
+        }
+        primary = parentBegin;
+    }
+    return begin;
+}
+
 bool ReadExceptionDirectory(PeImage& image, const Headers& headers, PeError& error)
 {
     const DirectoryEntry entry = ReadDirectoryEntry(image, headers, ExceptionDirectory);
@@ -555,12 +584,16 @@ bool ReadExceptionDirectory(PeImage& image, const Headers& headers, PeError& err
     image.functions.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         PeFunctionRange range{};
+        std::uint32_t unwind = 0;
         ReadU32(at, entry.size, i * RuntimeFunctionSize, range.begin);
         ReadU32(at, entry.size, i * RuntimeFunctionSize + 4, range.end);
+        ReadU32(at, entry.size, i * RuntimeFunctionSize + 8, unwind);
+        range.primary = range.begin;
         // An empty or reversed range, or one not in code, describes no function.
         const PeSection* section = PeSectionAt(image, range.begin);
         if (range.begin < range.end && section != nullptr && PeIsExecutable(image, range.begin) &&
             range.end - section->virtualAddress <= VirtualExtent(*section)) {
+            range.primary = PrimaryOf(image, range.begin, unwind);
             image.functions.push_back(range);
         }
     }

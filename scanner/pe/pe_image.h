@@ -33,10 +33,14 @@ struct PeExport {
     std::uint32_t rva;
 };
 
-// [begin, end) of a function, from the x64 exception directory.
+// [begin, end) of a function, from the x64 exception directory. A compiler may split one
+// function into several entries whose unwind data chains each later fragment to the one
+// before (UNW_FLAG_CHAININFO): primary is the start of the entry the chain ends at, begin
+// itself for a function of one piece.
 struct PeFunctionRange {
     std::uint32_t begin;
     std::uint32_t end;
+    std::uint32_t primary;
 };
 
 struct PeImage {

@@ -443,6 +443,50 @@ TEST(LoadPeImage, EndsTheRelocationsAtABlockOfNoSize)
     }
 }
 
+// UNWIND_INFO's version 1 with UNW_FLAG_CHAININFO in its flags (the byte's top five bits).
+constexpr std::uint8_t UnwindChained = 0x04 << 3;
+
+// Microsoft's compiler splits a function into entries whose unwind data chains each later
+// fragment to the one before; the chain is followed to the function's primary entry.
+TEST(LoadPeImage, FollowsChainedUnwindDataToTheFunctionsPrimaryEntry)
+{
+    constexpr std::uint32_t Info = SpareAt;
+    constexpr std::uint32_t SecondLink = SpareAt + 0x40;
+    const struct {
+        int line;
+        const char* what;
+        std::uint8_t codes;         // unwind codes before the parent's RUNTIME_FUNCTION
+        std::uint32_t parentBegin;  // of that RUNTIME_FUNCTION
+        std::uint32_t parentUnwind;
+        std::uint32_t primary;  // the fragment's, as read
+    } cases[] = {
+        {__LINE__, "chained to the function before", 1, TextRva, 0, TextRva},
+        {__LINE__, "chained through a second link", 1, TextRva + 0x10, RdataAt(SecondLink), TextRva},
+        {__LINE__, "chained to itself", 1, TextRva + 0x10, RdataAt(Info), TextRva + 0x10},
+        {__LINE__, "the parent's record past its section", 0xFF, TextRva, 0, TextRva + 0x10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line << ": " << c.what);
+        Bytes bytes = BuildImage(true);
+        // The fragment [TextRva + 0x10, + 0x20) is the directory's first entry.
+        Put32(bytes, Rdata(ExceptionAt) + 8, RdataAt(Info));
+        bytes.at(Rdata(Info)) = 1 | UnwindChained;
+        bytes.at(Rdata(Info) + 2) = c.codes;  // one code is padded to two
+        Put32(bytes, Rdata(Info) + 8, c.parentBegin);
+        Put32(bytes, Rdata(Info) + 12, TextRva + 0x10);
+        Put32(bytes, Rdata(Info) + 16, c.parentUnwind);
+        // Unwind data with no code that chains to the function at TextRva.
+        bytes.at(Rdata(SecondLink)) = 1 | UnwindChained;
+        Put32(bytes, Rdata(SecondLink) + 4, TextRva);
+        const Loaded loaded = Load(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+        ASSERT_EQ(loaded.image.functions.size(), 2U);
+        EXPECT_EQ(loaded.image.functions[0].primary, TextRva) << "a function of one piece is its own";
+        EXPECT_EQ(loaded.image.functions[1].begin, TextRva + 0x10);
+        EXPECT_EQ(loaded.image.functions[1].primary, c.primary);
+    }
+}
+
 struct FunctionCase {
     int line;
     const char* what;
@@ -454,17 +498,21 @@ struct FunctionCase {
 TEST(LoadPeImage, DropsExceptionEntriesThatDescribeNoFunction)
 {
     const FunctionCase cases[] = {
-        {__LINE__, "begin after end", TextRva + 0x20, TextRva + 0x18, {{TextRva, TextRva + 0x10}}},
-        {__LINE__, "empty", TextRva + 0x20, TextRva + 0x20, {{TextRva, TextRva + 0x10}}},
-        {__LINE__, "in data", RdataRva, RdataRva + 0x10, {{TextRva, TextRva + 0x10}}},
-        {__LINE__, "outside every section", 0x9000, 0x9010, {{TextRva, TextRva + 0x10}}},
-        {__LINE__, "past the end of its section", TextRva + 0xF0, TextRva + 0x110, {{TextRva, TextRva + 0x10}}},
-        {__LINE__, "inside the one before", TextRva + 0x08, TextRva + 0x0C, {{TextRva, TextRva + 0x10}}},
+        {__LINE__, "begin after end", TextRva + 0x20, TextRva + 0x18, {{TextRva, TextRva + 0x10, TextRva}}},
+        {__LINE__, "empty", TextRva + 0x20, TextRva + 0x20, {{TextRva, TextRva + 0x10, TextRva}}},
+        {__LINE__, "in data", RdataRva, RdataRva + 0x10, {{TextRva, TextRva + 0x10, TextRva}}},
+        {__LINE__, "outside every section", 0x9000, 0x9010, {{TextRva, TextRva + 0x10, TextRva}}},
+        {__LINE__,
+         "past the end of its section",
+         TextRva + 0xF0,
+         TextRva + 0x110,
+         {{TextRva, TextRva + 0x10, TextRva}}},
+        {__LINE__, "inside the one before", TextRva + 0x08, TextRva + 0x0C, {{TextRva, TextRva + 0x10, TextRva}}},
         {__LINE__,
          "a good one, out of order",
          TextRva + 0x40,
          TextRva + 0x50,
-         {{TextRva, TextRva + 0x10}, {TextRva + 0x40, TextRva + 0x50}}},
+         {{TextRva, TextRva + 0x10, TextRva}, {TextRva + 0x40, TextRva + 0x50, TextRva + 0x40}}},
     };
     for (const FunctionCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.line << ": " << c.what);
