@@ -27,6 +27,22 @@ Value RelocatedPointer(const Walker& walker, std::uint32_t rva, std::uint32_t si
     return MakeConstant(walker.machine.pointerSize == 8 ? pointer : pointer32, site);
 }
 
+// x64 code states an absolute address only as movabs's 8-byte immediate, which the loader
+// relocates (DIR64) when it is one: Microsoft's compiler loads the image base so to read its
+// image-relative jump tables.
+Value ImmediateValue(const Walker& walker, const Instruction& instruction, const Operand& operand)
+{
+    const PeImage& image = walker.image;
+    const std::uint32_t rva = RvaOf(instruction);
+    const auto fixup = std::lower_bound(image.relocations.begin(), image.relocations.end(), rva);
+    std::uint32_t named = 0;
+    if (operand.size == 8 && !walker.machine.absoluteAddresses && fixup != image.relocations.end() &&
+        *fixup - rva < instruction.length && ImageRva(image, operand.imm, named)) {
+        return MakeKind(ValueKind::Address, named);
+    }
+    return MakeConstant(operand.imm & SizeMask(operand.size == 0 ? 8 : std::max<std::uint8_t>(operand.size, 4)), rva);
+}
+
 void StoreStackSlot(Walker& walker, State& state, std::int64_t offset, std::uint8_t size, const Value& value)
 {
     if (!StoreSlot(state, offset, size, value, walker.shared.limits->maxStackSlots)) {
@@ -263,8 +279,7 @@ Value ReadOperand(Walker& walker, const State& state, const Instruction& instruc
     case OperandKind::Memory:
         return ReadMemory(walker, state, instruction, operand);
     case OperandKind::Immediate:
-        return MakeConstant(operand.imm & SizeMask(operand.size == 0 ? 8 : std::max<std::uint8_t>(operand.size, 4)),
-                            RvaOf(instruction));
+        return ImmediateValue(walker, instruction, operand);
     default:
         return Value{};
     }
