@@ -77,15 +77,32 @@ void LearnEquality(State& edge, const FlagsState& flags)
     edge.knownMask |= mask;
 }
 
+// Where control goes from rva once past the unconditional jumps it starts with: a bound whose
+// failing side falls through to `jmp default` (jbe to the table) leads to the default itself,
+// which the table's slots for no case name.
+std::uint32_t AfterJumps(const PeImage& image, std::uint32_t rva)
+{
+    constexpr int MostHops = 4;
+    for (int hop = 0; hop < MostHops; ++hop) {
+        Instruction instruction;
+        if (!DecodeAt(image, rva, instruction) || instruction.mnemonic != Mnemonic::Jmp || !instruction.hasTarget) {
+            break;
+        }
+        rva = TargetRvaOf(instruction);
+    }
+    return rva;
+}
+
 // An ordering jump on a tracked value: the edge on which it is bounded, and for the code the
 // place of the compare in a search tree.
 void ExecuteRange(Walker& walker, const Instruction& instruction, const FlagsState& flags, State& taken, State& fall)
 {
-    const std::uint32_t fallthrough = RvaOf(instruction) + instruction.length;
+    const std::uint32_t target = AfterJumps(walker.image, TargetRvaOf(instruction));
+    const std::uint32_t fallthrough = AfterJumps(walker.image, RvaOf(instruction) + instruction.length);
     const auto constant = static_cast<std::uint32_t>(flags.constant);
     switch (instruction.condition) {
     case Condition::Above:
-        Narrow(fall, flags, constant, TargetRvaOf(instruction));
+        Narrow(fall, flags, constant, target);
         NarrowBelow(taken, flags, constant + 1);
         break;
     case Condition::BelowOrEqual:
@@ -100,7 +117,7 @@ void ExecuteRange(Walker& walker, const Instruction& instruction, const FlagsSta
         break;
     case Condition::AboveOrEqual:
         if (constant > 0) {
-            Narrow(fall, flags, constant - 1, TargetRvaOf(instruction));
+            Narrow(fall, flags, constant - 1, target);
         }
         NarrowBelow(taken, flags, constant);
         break;
