@@ -69,3 +69,33 @@ TableOutcome ResolveJumpTable(const PeImage& image, const ScanLimits& limits, co
     }
     return outcome;
 }
+
+bool ReadConstantTable(const PeImage& image, const ScanLimits& limits, const Value& entry,
+                       std::vector<std::uint64_t>& constants)
+{
+    const CodeForm& form = entry.form;
+    // The index as its compare bounded it, not rebased or shifted since (fromCode is false, so
+    // the form's mask, which only the code's own forms carry, says nothing).
+    const bool plainIndex = form.add == 0 && form.shift == 0 && form.rotate == 0;
+    if (entry.kind != ValueKind::TableEntry || entry.fromCode || entry.indexTable != 0 || entry.entrySize != 4 ||
+        entry.entryStride != 4 || !plainIndex || !form.bounded || form.boundSite == 0 ||
+        std::uint64_t{form.bound} + 1 > limits.maxTableEntries) {
+        return false;
+    }
+    const std::uint32_t first = form.hasLower ? form.lower : 0;
+    constants.clear();
+    for (std::uint64_t i = first; i <= form.bound; ++i) {
+        const std::uint64_t at = entry.table + i * 4;
+        std::uint32_t value = 0;
+        if (at > 0xFFFFFFFFU || !PeIsReadOnly(image, static_cast<std::uint32_t>(at)) ||
+            !PeReadU32(image, static_cast<std::uint32_t>(at), value)) {
+            return false;
+        }
+        // No device has type 0, and tables hold 0 for an index that sends nothing (Wine's
+        // EscapeCommFunction tests the entry before it sends it).
+        if (value != 0) {
+            constants.push_back(value);
+        }
+    }
+    return true;
+}

@@ -22,3 +22,10 @@ struct TableOutcome {
 
 // The targets of the indirect jump through entry (a TableEntry value).
 TableOutcome ResolveJumpTable(const PeImage& image, const ScanLimits& limits, const Value& entry);
+
+// The 32-bit constants a read of a table in read-only data can give, when a compare bounds its
+// index (a code chosen from a table by a checked index: every entry in bounds but 0); false when
+// entry is no such read, its table is writable or past the table limit, or runs out of the
+// image.
+bool ReadConstantTable(const PeImage& image, const ScanLimits& limits, const Value& entry,
+                       std::vector<std::uint64_t>& constants);

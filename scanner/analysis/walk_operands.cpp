@@ -7,16 +7,12 @@ namespace walk_steps {
 
 namespace {
 
-// IMAGE_SCN_MEM_WRITE (winnt.h): a pointer in a writable section may change at run time.
-constexpr std::uint32_t SectionWritable = 0x80000000;
-
 // A pointer the loader relocates in a read-only section (mingw's .refptr entries) is a constant.
 Value RelocatedPointer(const Walker& walker, std::uint32_t rva, std::uint32_t site)
 {
     const PeImage& image = walker.image;
-    const PeSection* section = PeSectionAt(image, rva);
-    if (section == nullptr || (section->characteristics & SectionWritable) != 0 ||
-        !std::binary_search(image.relocations.begin(), image.relocations.end(), rva)) {
+    // A pointer in a writable section may change at run time.
+    if (!PeIsReadOnly(image, rva) || !std::binary_search(image.relocations.begin(), image.relocations.end(), rva)) {
         return Value{};
     }
     std::uint64_t pointer = 0;

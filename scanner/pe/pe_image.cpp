@@ -34,6 +34,7 @@ constexpr std::uint16_t MaxSections = 96;
 constexpr std::uint32_t MaxDirectories = 16;
 constexpr std::uint32_t ScnCntCode = 0x00000020;     // IMAGE_SCN_CNT_CODE
 constexpr std::uint32_t ScnMemExecute = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
+constexpr std::uint32_t ScnMemWrite = 0x80000000;    // IMAGE_SCN_MEM_WRITE
 
 enum Directory : std::uint32_t {
     ExportDirectory = 0,
@@ -745,4 +746,10 @@ bool PeIsExecutable(const PeImage& image, std::uint32_t rva)
 {
     const PeSection* section = PeSectionAt(image, rva);
     return section != nullptr && (section->characteristics & (ScnCntCode | ScnMemExecute)) != 0;
+}
+
+bool PeIsReadOnly(const PeImage& image, std::uint32_t rva)
+{
+    const PeSection* section = PeSectionAt(image, rva);
+    return section != nullptr && (section->characteristics & ScnMemWrite) == 0;
 }

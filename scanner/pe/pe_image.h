@@ -86,3 +86,5 @@ bool PeReadU64(const PeImage& image, std::uint32_t rva, std::uint64_t& value);
 // The section holding rva, or null.
 const PeSection* PeSectionAt(const PeImage& image, std::uint32_t rva);
 bool PeIsExecutable(const PeImage& image, std::uint32_t rva);
+// In a section the program cannot write: what it holds stays as the file has it.
+bool PeIsReadOnly(const PeImage& image, std::uint32_t rva);

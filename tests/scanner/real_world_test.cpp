@@ -183,6 +183,32 @@ TEST_P(WineFolder, HidClassHandlesWhatItRegistersForMinidrivers)
     EXPECT_EQ(CodesOf(hidclass.result, CodeUse::Handled, MajorFunction::DeviceControl), expected);
 }
 
+// kernelbase's EscapeCommFunction sends ioctls[func] after `if (func > 9) fail`, and only when
+// the entry is not 0: the nine serial requests of its read-only table, none other, each with
+// the bound's compare, the table's read and the call as its sites (read off the table's bytes).
+TEST_P(WineFolder, KernelbaseSendsEveryRequestOfItsCommTable)
+{
+    const Scanned kernelbase = ScanFile(std::string(GetParam()) + "kernelbase.dll");
+    if (!kernelbase.present) {
+        GTEST_SKIP() << "Wine's kernelbase.dll is not installed in " << GetParam();
+    }
+    const std::uint32_t table[] = {0x001B0038, 0x001B003C, 0x001B0030, 0x001B0034, 0x001B0024,
+                                   0x001B0028, 0x001B002C, 0x001B0010, 0x001B0014};
+    const ScanFinding* xoff = FindingFor(kernelbase.result, table[0], CodeUse::Sent);
+    ASSERT_NE(xoff, nullptr);
+    EXPECT_EQ(xoff->how, CodeShape::DataTable);
+    ASSERT_EQ(xoff->sites.size(), 3U);
+    for (const std::uint32_t code : table) {
+        const ScanFinding* finding = FindingFor(kernelbase.result, code, CodeUse::Sent);
+        ASSERT_NE(finding, nullptr) << std::hex << code;
+        for (const std::uint64_t site : xoff->sites) {
+            EXPECT_NE(std::find(finding->sites.begin(), finding->sites.end(), site), finding->sites.end())
+                << std::hex << code << " lacks the table's site " << site;
+        }
+    }
+    EXPECT_EQ(FindingFor(kernelbase.result, 0, CodeUse::Sent), nullptr) << "the table's 0 is no request";
+}
+
 // Every walk is bounded: with small limits a large DLL ends early and says which limit it met.
 TEST_P(WineFolder, LimitsEndTheWalksWithANote)
 {
