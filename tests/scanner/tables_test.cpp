@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -263,6 +264,56 @@ TEST(ResolveJumpTable, FollowsNothingWithoutABound)
     EXPECT_FALSE(outcome.overLimit);
     EXPECT_TRUE(outcome.slots.empty());
     EXPECT_TRUE(outcome.note.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A table of codes in .rdata read through an index its compare bounds: every entry in bounds
+// but 0; nothing from a writable table, an index the code rebased, or one without a compare.
+TEST(ReadConstantTable, GivesTheEntriesInBoundsOfAReadOnlyTable)
+{
+    const struct {
+        const char* what;
+        bool writable;
+        std::uint32_t add;
+        std::uint32_t boundSite;
+        bool read;
+        std::vector<std::uint64_t> constants;
+    } cases[] = {
+        {"read-only, bounded by a compare", false, 0, Code(0x08), true, {0x002D4800, 0x002D4808}},
+        {"in a writable section", true, 0, Code(0x08), false, {}},
+        {"an index rebased since its compare", false, 4, Code(0x08), false, {}},
+        {"bounded by no compare", false, 0, 0, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = BuildImage(false);
+        const std::uint32_t table[] = {0x002D4800, 0, 0x002D4808, 0x002D480C};
+        for (std::size_t i = 0; i < std::size(table); ++i) {
+            Put32(bytes, Rdata(TableAt) + i * 4, table[i]);
+        }
+        if (c.writable) {
+            Put32(bytes, SectionHeader(bytes, 1) + 36, 0xC0000040);  // IMAGE_SCN_MEM_WRITE added
+        }
+        const Loaded loaded = Load(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+        Value entry;
+        entry.kind = ValueKind::TableEntry;
+        entry.table = RdataAt(TableAt);
+        entry.entrySize = 4;
+        entry.entryStride = 4;
+        entry.form.add = c.add;
+        entry.form.bounded = true;
+        entry.form.bound = 2;  // the fourth entry lies past the bound
+        entry.form.boundSite = c.boundSite;
+        std::vector<std::uint64_t> constants;
+        EXPECT_EQ(ReadConstantTable(loaded.image, ScanLimits{}, entry, constants), c.read);
+        if (c.read) {
+            EXPECT_EQ(constants, c.constants);
+        }
+    }
 }
 
 }  // namespace
