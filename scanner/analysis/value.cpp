@@ -195,6 +195,13 @@ bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNod
         existing.flags = FlagsState{};
         changed = true;
     }
+    const BoundedField& field = existing.boundedField;
+    const BoundedField& other = incoming.boundedField;
+    if (field.pointer.kind != ValueKind::Unknown &&
+        !(field.size == other.size && SameValue(field.pointer, other.pointer) && SameValue(field.value, other.value))) {
+        existing.boundedField = BoundedField{};
+        changed = true;
+    }
     if (existing.stored.reg != 0xFF &&
         (incoming.stored.reg != existing.stored.reg || incoming.stored.site != existing.stored.site)) {
         existing.stored = StoredFlags{};

@@ -15,6 +15,15 @@ void Replace(State& state, const FlagsState& flags, const Value& narrowed);
 void Narrow(State& state, const FlagsState& flags, std::uint32_t bound, std::uint32_t defaultRva)
 {
     Value narrowed = flags.value;
+    if (narrowed.kind == ValueKind::Unknown && flags.field.kind == ValueKind::Object) {
+        narrowed = MakeKind(ValueKind::Bounded, 0);
+        narrowed.form.bounded = true;
+        narrowed.form.bound = bound;
+        narrowed.form.defaultRva = defaultRva;
+        narrowed.form.boundSite = flags.site;
+        state.boundedField = BoundedField{flags.field, flags.size, narrowed};
+        return;
+    }
     if (narrowed.kind == ValueKind::Unknown) {
         if (flags.location == RegisterNone || flags.size < 4) {
             return;
@@ -202,7 +211,9 @@ void ExecuteBranch(Walker& walker, State& state, const Instruction& branch)
     State taken = state;
     State fall = state;
     const FlagsState& flags = state.flags;
-    const bool adjacent = flags.end == RvaOf(instruction);
+    // An unknown value compared in a register is bounded only by a branch right after the
+    // compare, before the register may change; a field is named by its object, not a register.
+    const bool adjacent = flags.end == RvaOf(instruction) || flags.field.kind == ValueKind::Object;
     if (flags.valid && flags.bitTest) {
         // bt leaves the bit in CF; a test of 1 << index with the mask leaves ZF clear for it.
         const Condition set = flags.zeroOnly ? Condition::NotEqual : Condition::Below;

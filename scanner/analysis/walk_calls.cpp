@@ -203,6 +203,7 @@ void ExecuteCall(Walker& walker, State& state, const Instruction& instruction)
         state.regs[walker.machine.returnRegister] = returned;
     }
     state.flags = FlagsState{};
+    state.boundedField = BoundedField{};
     state.pushedSinceCall = 0;
     if (!walker.machine.calleePopsArguments) {
         return;

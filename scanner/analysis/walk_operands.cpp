@@ -106,6 +106,11 @@ Value ReadField(const Walker& walker, const State& state, const Value& pointer, 
                 const Operand& operand)
 {
     const std::uint8_t pointerSize = walker.machine.pointerSize;
+    const BoundedField& bounded = state.boundedField;
+    if (bounded.pointer.kind != ValueKind::Unknown && operand.size <= bounded.size &&
+        SameValue(bounded.pointer, pointer)) {
+        return bounded.value;
+    }
     switch (pointer.kind) {
     case ValueKind::StackPointer: {
         const Value* slot = FindSlot(state, pointer.number);
@@ -284,6 +289,9 @@ Value ReadOperand(Walker& walker, const State& state, const Instruction& instruc
 void WriteMemory(Walker& walker, State& state, const Operand& operand, const Value& value, std::uint32_t site)
 {
     const AddressValue address = EvaluateAddress(walker, state, operand);
+    if (address.pointer.kind != ValueKind::StackPointer) {
+        state.boundedField = BoundedField{};  // a store through any other pointer may change the field
+    }
     walker.client.Store(address.pointer, address.unknownIndex || address.hasTableIndex, value, site);
     if (address.pointer.kind != ValueKind::StackPointer) {
         return;
