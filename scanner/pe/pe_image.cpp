@@ -554,7 +554,7 @@ std::uint32_t PrimaryOf(const PeImage& image, std::uint32_t begin, std::uint32_t
         if (info == nullptr || available < 4 || ((info[0] >> 3) & UnwindFlagChainInfo) == 0) {
             return primary;
         }
-        const std::uint64_t parent = std::uint64_t{unwind} + 4 + ((info[2] + 1U) & ~1U) * 2U;
+        const std::uint64_t parent = std::uint64_t{unwind} + 4 + std::uint64_t{(info[2] + 1U) & ~1U} * 2;
         std::uint32_t parentBegin = 0;
         if (parent + 8 > std::numeric_limits<std::uint32_t>::max() ||
             !PeReadU32(image, static_cast<std::uint32_t>(parent), parentBegin) ||
