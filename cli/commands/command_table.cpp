@@ -67,15 +67,17 @@ const Command Commands[] = {
      "         give it (FILE_DEVICE_..., IOCTL_..._BASE and others) with the header of each;\n"
      "         with a PATTERN, those with a name it matches, as find's patterns do.\n",
      0, 1, "at most one pattern", JsonOption, RunTypes},
-    {"scan", "[--json] [--verbose] FILE|DIR...",
+    {"scan", "[--json] [--verbose] [--trace] FILE|DIR...",
      "The control codes each PE image (driver, DLL or program, x86 or x64) handles\n"
      "         in its dispatch routines and sends to drivers, read from the code itself;\n"
      "         a DIR is walked in name order. Decode's columns, then use= (handled, sent\n"
      "         or unresolved), major=, at= the instructions' addresses, how= the shape,\n"
      "         and file= with more than one file. A code whose free bits are not known\n"
      "         shows CODE/MASK. In a DIR, the images with nothing found are counted, and\n"
-     "         --verbose or --json names each. IOCTL_CODE_JOBS sets the threads (1 to 64).\n",
-     1, AnyNumber, "one or more files or directories", JsonOption | VerboseOption, RunScan},
+     "         --verbose or --json names each. IOCTL_CODE_JOBS sets the threads (1 to 64).\n"
+     "         --trace says on standard error, for each routine walked, each candidate\n"
+     "         code kept or dropped and why.\n",
+     1, AnyNumber, "one or more files or directories", JsonOption | VerboseOption | TraceOption, RunScan},
 };
 const std::size_t CommandCount = std::size(Commands);
 
@@ -83,6 +85,7 @@ const OptionRow OptionRows[] = {
     {"--json", JsonOption, "One JSON object a line instead of text.\n"},
     {"--list", ListOption, "The known codes annotate finds, instead of its copy.\n"},
     {"--verbose", VerboseOption, "Every file scan finds nothing in, each with its reason.\n"},
+    {"--trace", TraceOption, "Why scan kept or dropped each candidate code, on standard error.\n"},
 };
 const std::size_t OptionRowCount = std::size(OptionRows);
 

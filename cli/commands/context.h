@@ -16,6 +16,7 @@ enum CommandOption : unsigned {
     JsonOption = 1U << 0,
     ListOption = 1U << 1,
     VerboseOption = 1U << 2,
+    TraceOption = 1U << 3,
 };
 
 struct Context {

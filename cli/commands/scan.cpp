@@ -50,6 +50,7 @@ struct ScanSettings {
     bool json;
     bool nameFiles;  // a file column on each line
     bool everyFile;  // each file of a walk with nothing found named, rather than counted
+    bool trace;      // the analysis's decisions, before the file's other messages
 };
 
 FileReport ScanImageFile(const FileJob& job, const ScanSettings& settings, const MappedFile& file)
@@ -67,7 +68,11 @@ FileReport ScanImageFile(const FileJob& job, const ScanSettings& settings, const
         }
         return report;
     }
-    const ScanResult result = ScanImage(image);
+    std::vector<std::string> trace;
+    const ScanResult result = ScanImage(image, ScanLimits{}, settings.trace ? &trace : nullptr);
+    for (const std::string& line : trace) {
+        report.messages.push_back("trace: " + QuotedPath(job.path) + ": " + line);
+    }
     for (const ScanFinding& finding : result.findings) {
         report.lines +=
             settings.json ? ScanJsonLine(finding, job.path) : ScanTextLine(finding, settings.nameFiles ? job.path : "");
@@ -282,7 +287,7 @@ void RunScan(Context& context, const Words& paths)
         return;
     }
     const bool everyFile = HasOption(context, VerboseOption) || HasOption(context, JsonOption);
-    ScanSettings settings{HasOption(context, JsonOption), paths.size() > 1, everyFile};
+    ScanSettings settings{HasOption(context, JsonOption), paths.size() > 1, everyFile, HasOption(context, TraceOption)};
     for (std::string_view path : paths) {
         settings.nameFiles = settings.nameFiles || IsDirectory(std::string(path));
     }

@@ -1,6 +1,7 @@
 #include "analysis/analysis.h"
 
 #include "analysis/image_code.h"
+#include "analysis/trace.h"
 
 #include <algorithm>
 #include <iterator>
@@ -110,19 +111,49 @@ void FollowCalls(const WalkShared& shared, const WdmFacts& wdm, const InstallWor
     }
 }
 
+std::string SlotText(int slot)
+{
+    return slot < 0 ? "every MajorFunction slot" : "MajorFunction[" + std::to_string(slot) + "]";
+}
+
+std::string StoreText(const WalkShared& shared, const DriverStore& store)
+{
+    return "at " + TraceAddress(shared, store.site) + " into " + SlotText(store.slot);
+}
+
 // An explicit store into the slot wins over a loop that fills every slot before it.
-void ChooseRoutines(const std::vector<DriverStore>& stores, std::uint32_t slot, MajorFunction major,
+void ChooseRoutines(WalkShared& shared, const std::vector<DriverStore>& stores, std::uint32_t slot, MajorFunction major,
                     std::vector<DispatchRoutine>& routines)
 {
-    const bool explicitStore = std::any_of(
+    const auto explicitStore = std::find_if(
         stores.begin(), stores.end(), [&](const DriverStore& store) { return store.slot == static_cast<int>(slot); });
+    const bool hasExplicit = explicitStore != stores.end();
     for (const DriverStore& store : stores) {
-        const bool matches = explicitStore ? store.slot == static_cast<int>(slot) : store.slot == -1;
+        const bool matches = hasExplicit ? store.slot == static_cast<int>(slot) : store.slot == -1;
         const bool known = std::any_of(routines.begin(), routines.end(), [&](const DispatchRoutine& routine) {
             return routine.rva == store.function && routine.major == major;
         });
         if (matches && !known) {
             routines.push_back(DispatchRoutine{store.function, major});
+        }
+        if (Tracing(shared) && (matches || store.slot == -1)) {
+            const std::string why = matches ? " kept: stored " + StoreText(shared, store)
+                                            : " dropped: stored " + StoreText(shared, store) +
+                                                  ", replaced by the store " + StoreText(shared, *explicitStore);
+            Trace(shared,
+                  "install: " + TraceAddress(shared, store.function) + why + " (" + MajorFunctionName(major) + ")");
+        }
+    }
+}
+
+// The stores into the slots no control request goes through, which a user may take for one.
+void TraceOtherSlots(WalkShared& shared, const std::vector<DriverStore>& stores)
+{
+    for (const DriverStore& store : stores) {
+        const auto slot = static_cast<std::uint32_t>(store.slot);
+        if (store.slot >= 0 && slot != IrpMjDeviceControl && slot != IrpMjInternalDeviceControl) {
+            Trace(shared, "install: " + TraceAddress(shared, store.function) + " dropped: stored " +
+                              StoreText(shared, store) + ", not a control request's slot");
         }
     }
 }
@@ -155,6 +186,9 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared, const WdmF
         if (!walked.insert(item.function).second) {
             continue;
         }
+        if (Tracing(shared)) {
+            Trace(shared, "install: walked " + TraceAddress(shared, item.function));
+        }
         InstallClient client(image, wdm, shared.machine->pointerSize);
         const WalkResult result = WalkFunction(shared, client, item.function, EntryState(*shared.machine, item.args));
         if (result.limitReached) {
@@ -171,7 +205,10 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared, const WdmF
         AddNote(shared,
                 "the driver's initialisation reaches more functions than the function limit; the rest were not walked");
     }
-    ChooseRoutines(stores, IrpMjDeviceControl, MajorFunction::DeviceControl, routines);
-    ChooseRoutines(stores, IrpMjInternalDeviceControl, MajorFunction::InternalDeviceControl, routines);
+    if (Tracing(shared)) {
+        TraceOtherSlots(shared, stores);
+    }
+    ChooseRoutines(shared, stores, IrpMjDeviceControl, MajorFunction::DeviceControl, routines);
+    ChooseRoutines(shared, stores, IrpMjInternalDeviceControl, MajorFunction::InternalDeviceControl, routines);
     return routines;
 }

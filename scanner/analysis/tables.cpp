@@ -63,6 +63,7 @@ TableOutcome ResolveJumpTable(const PeImage& image, const ScanLimits& limits, co
         std::uint32_t target = 0;
         if (!ReadEntry(image, entry, slot, target)) {
             outcome.note = "a jump table entry outside the code was not followed";
+            outcome.outside.push_back(i);
             continue;
         }
         outcome.slots.push_back(TableSlot{i, target});

@@ -17,7 +17,8 @@ struct TableOutcome {
     bool bounded = false;    // false: the index has no bound, or one past the limits
     bool overLimit = false;  // the bound is past the table limit
     std::vector<TableSlot> slots;
-    std::string note;  // a limit reached or an entry outside the code
+    std::vector<std::uint32_t> outside;  // the indexes whose entries lie outside the code
+    std::string note;                    // a limit reached or an entry outside the code
 };
 
 // The targets of the indirect jump through entry (a TableEntry value).

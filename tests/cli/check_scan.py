@@ -282,7 +282,61 @@ def check_json_says_what_text_says():
         expect(Path(tagged.get("file", "")) == Path(record["file"]), f"file: {line} {record}")
 
 
-for check in (check_names_outside_ascii, check_unresolved_keys, check_text_file_names, check_json_says_what_text_says):
+def check_trace_says_why_decoys_are_dropped():
+    """--trace names each decoy a table hides with the reason it was dropped, and the codes kept
+    beside it; a scan without it traces nothing, and the trace of many files comes out in file
+    order, the same whatever the threads."""
+    cases = [
+        ("asm_absolute_table.x64.sys", "0x00222105 dropped: case 5 of the jump_table at 0x180001035, it leads to "
+                                       "the default 0x180001081"),
+        ("asm_jae_bound.x86.sys", "0x00222C05 dropped: case 5 of the jump_table at "),
+        ("asm_two_level_table.x64.sys", "0x00222201 dropped: case 1 of the index_table at 0x180001047, it leads to "
+                                        "the default "),
+        ("asm_two_level_table.x86.sys", "0x0022220C dropped: case 12 of the index_table at "),
+        ("asm_table_outside_code.x64.sys", "0x00222802 dropped: case 2 of the jump_table at "),
+        ("driver_two_clusters.clang-x64-O2.sys", "0x00222801 dropped: jump_table at "),
+        ("driver_fill_loop.gcc-x64-O2.sys", "into every MajorFunction slot, replaced by the store at "),
+    ]
+    for name, words in cases:
+        status, _, errors = scan("--trace", str(fixtures / name))
+        prefix = f'ioctl-code: trace: "{fixtures / name}": '
+        expect(status in (0, 4) and any(line.startswith(prefix) and words in line for line in errors.splitlines()),
+               f"the trace of {name} does not say {words!r}: {errors}")
+    _, _, quiet = scan(str(fixtures / cases[0][0]))
+    expect("trace:" not in quiet, f"a scan without --trace traces: {quiet}")
+
+    outside = "asm_table_outside_code.x86.sys"
+    status, _, errors = scan("--trace", outside, cwd=fixtures)
+    where = f'ioctl-code: trace: "{outside}": '
+    expected = [
+        where + "install: walked 0x10001000",
+        where + "install: 0x10001010 kept: stored at 0x10001004 into MajorFunction[14] (device_control)",
+        where + "dispatch 0x10001010 (device_control): walked",
+        where + "dispatch 0x10001010 (device_control): 0x00222802 dropped: case 2 of the jump_table at 0x10001026, "
+                "its entry points outside the code",
+        where + "dispatch 0x10001010 (device_control): 0x00222800 kept: jump_table at 0x10001021,0x10001026 reaches "
+                "0x1000102D",
+        where + "dispatch 0x10001010 (device_control): 0x00222801 kept: jump_table at 0x10001021,0x10001026 reaches "
+                "0x10001034",
+        where + "sends: the image imports and exports no function that sends control codes; no call looked for",
+        f'ioctl-code: "{outside}": a jump table entry outside the code was not followed',
+    ]
+    expect(status == 4 and errors.splitlines() == expected, f"the trace of {outside}: {errors}")
+
+    one_thread = scan("--trace", str(fixtures), jobs=1)
+    seven = scan("--trace", str(fixtures), jobs=7)
+    expect(one_thread == seven, "the trace differs with one thread and with seven")
+    files = []
+    for line in one_thread[2].splitlines():
+        if line.startswith("ioctl-code: trace: "):
+            name = line.split('"')[1]
+            if not files or files[-1] != name:
+                files.append(name)
+    expect(len(files) == len(set(files)), "the trace lines of a file are not together")
+
+
+for check in (check_names_outside_ascii, check_unresolved_keys, check_text_file_names, check_json_says_what_text_says,
+              check_trace_says_why_decoys_are_dropped):
     check()
 for failure in failures:
     print(f"check_scan: {failure}", file=sys.stderr)
