@@ -54,6 +54,18 @@ Value JoinValue(const Value& a, const Value& b, std::uint32_t spanningNodes)
     return Value{};
 }
 
+// A field stays bounded only where every path bounded it alike.
+bool JoinBoundedField(BoundedField& existing, const BoundedField& incoming)
+{
+    if (existing.pointer.kind == ValueKind::Unknown ||
+        (existing.size == incoming.size && SameValue(existing.pointer, incoming.pointer) &&
+         SameValue(existing.value, incoming.value))) {
+        return false;
+    }
+    existing = BoundedField{};
+    return true;
+}
+
 }  // namespace
 
 bool SameValue(const Value& a, const Value& b)
@@ -195,13 +207,7 @@ bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNod
         existing.flags = FlagsState{};
         changed = true;
     }
-    const BoundedField& field = existing.boundedField;
-    const BoundedField& other = incoming.boundedField;
-    if (field.pointer.kind != ValueKind::Unknown &&
-        !(field.size == other.size && SameValue(field.pointer, other.pointer) && SameValue(field.value, other.value))) {
-        existing.boundedField = BoundedField{};
-        changed = true;
-    }
+    changed = JoinBoundedField(existing.boundedField, incoming.boundedField) || changed;
     if (existing.stored.reg != 0xFF &&
         (incoming.stored.reg != existing.stored.reg || incoming.stored.site != existing.stored.site)) {
         existing.stored = StoredFlags{};

@@ -194,6 +194,13 @@ Condition Negated(Condition condition)
     }
 }
 
+// An unknown value compared in a register is bounded only by a branch right after the compare,
+// before the register may change; a field is named by its object, not a register.
+bool FollowsItsCompare(const FlagsState& flags, const Instruction& instruction)
+{
+    return flags.end == RvaOf(instruction) || flags.field.kind == ValueKind::Object;
+}
+
 }  // namespace
 
 void ExecuteBranch(Walker& walker, State& state, const Instruction& branch)
@@ -211,9 +218,7 @@ void ExecuteBranch(Walker& walker, State& state, const Instruction& branch)
     State taken = state;
     State fall = state;
     const FlagsState& flags = state.flags;
-    // An unknown value compared in a register is bounded only by a branch right after the
-    // compare, before the register may change; a field is named by its object, not a register.
-    const bool adjacent = flags.end == RvaOf(instruction) || flags.field.kind == ValueKind::Object;
+    const bool adjacent = FollowsItsCompare(flags, instruction);
     if (flags.valid && flags.bitTest) {
         // bt leaves the bit in CF; a test of 1 << index with the mask leaves ZF clear for it.
         const Condition set = flags.zeroOnly ? Condition::NotEqual : Condition::Below;
