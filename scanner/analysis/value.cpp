@@ -155,13 +155,13 @@ bool StoreSlot(State& state, std::int64_t offset, std::uint8_t size, const Value
     return !full;
 }
 
-bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNodes)
+bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNodes, bool widen)
 {
     bool changed = false;
     for (std::uint8_t r = 0; r < RegisterCount; ++r) {
         const Value joined = JoinValue(existing.regs[r], incoming.regs[r], spanningNodes);
         if (!SameValue(joined, existing.regs[r])) {
-            existing.regs[r] = joined;
+            existing.regs[r] = widen ? Value{} : joined;
             changed = true;
         }
     }
@@ -170,10 +170,9 @@ bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNod
     for (const StackSlot& slot : existing.slots) {
         const Value* other = FindSlot(incoming, slot.offset);
         const Value joined = other != nullptr ? JoinValue(slot.value, *other, spanningNodes) : Value{};
-        if (!SameValue(joined, slot.value)) {
-            changed = true;
-        }
-        if (joined.kind != ValueKind::Unknown) {
+        const bool same = SameValue(joined, slot.value);
+        changed = changed || !same;
+        if (joined.kind != ValueKind::Unknown && (same || !widen)) {
             kept.push_back(StackSlot{slot.offset, slot.size, joined});
         }
     }
@@ -207,7 +206,7 @@ bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNod
     }
     const std::uint32_t agreed = existing.knownMask & incoming.knownMask & ~(existing.knownBits ^ incoming.knownBits);
     if (agreed != existing.knownMask) {
-        existing.knownMask = agreed;
+        existing.knownMask = widen ? 0 : agreed;
         existing.knownBits &= agreed;
         changed = true;
     }
