@@ -54,6 +54,25 @@ Value JoinValue(const Value& a, const Value& b, std::uint32_t spanningNodes)
     return Value{};
 }
 
+// A slot the incoming state lacks is forgotten; widened, so is one whose value would change.
+bool JoinSlots(std::vector<StackSlot>& slots, const State& incoming, std::uint32_t spanningNodes, bool widen)
+{
+    bool changed = false;
+    std::vector<StackSlot> kept;
+    kept.reserve(slots.size());
+    for (const StackSlot& slot : slots) {
+        const Value* other = FindSlot(incoming, slot.offset);
+        const Value joined = other != nullptr ? JoinValue(slot.value, *other, spanningNodes) : Value{};
+        const bool same = SameValue(joined, slot.value);
+        changed = changed || !same;
+        if (joined.kind != ValueKind::Unknown && (same || !widen)) {
+            kept.push_back(StackSlot{slot.offset, slot.size, joined});
+        }
+    }
+    slots = std::move(kept);
+    return changed;
+}
+
 }  // namespace
 
 bool SameValue(const Value& a, const Value& b)
@@ -165,18 +184,7 @@ bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNod
             changed = true;
         }
     }
-    std::vector<StackSlot> kept;
-    kept.reserve(existing.slots.size());
-    for (const StackSlot& slot : existing.slots) {
-        const Value* other = FindSlot(incoming, slot.offset);
-        const Value joined = other != nullptr ? JoinValue(slot.value, *other, spanningNodes) : Value{};
-        const bool same = SameValue(joined, slot.value);
-        changed = changed || !same;
-        if (joined.kind != ValueKind::Unknown && (same || !widen)) {
-            kept.push_back(StackSlot{slot.offset, slot.size, joined});
-        }
-    }
-    existing.slots = std::move(kept);
+    changed = JoinSlots(existing.slots, incoming, spanningNodes, widen) || changed;
     if (!existing.vectors.empty()) {
         const bool same = existing.vectors.size() == incoming.vectors.size() &&
                           std::equal(existing.vectors.begin(), existing.vectors.end(), incoming.vectors.begin(),
