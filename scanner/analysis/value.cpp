@@ -66,6 +66,25 @@ bool JoinBoundedField(BoundedField& existing, const BoundedField& incoming)
     return true;
 }
 
+// A slot the incoming state lacks is forgotten; widened, so is one whose value would change.
+bool JoinSlots(std::vector<StackSlot>& slots, const State& incoming, std::uint32_t spanningNodes, bool widen)
+{
+    bool changed = false;
+    std::vector<StackSlot> kept;
+    kept.reserve(slots.size());
+    for (const StackSlot& slot : slots) {
+        const Value* other = FindSlot(incoming, slot.offset);
+        const Value joined = other != nullptr ? JoinValue(slot.value, *other, spanningNodes) : Value{};
+        const bool same = SameValue(joined, slot.value);
+        changed = changed || !same;
+        if (joined.kind != ValueKind::Unknown && (same || !widen)) {
+            kept.push_back(StackSlot{slot.offset, slot.size, joined});
+        }
+    }
+    slots = std::move(kept);
+    return changed;
+}
+
 }  // namespace
 
 bool SameValue(const Value& a, const Value& b)
@@ -167,29 +186,17 @@ bool StoreSlot(State& state, std::int64_t offset, std::uint8_t size, const Value
     return !full;
 }
 
-bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNodes)
+bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNodes, bool widen)
 {
     bool changed = false;
     for (std::uint8_t r = 0; r < RegisterCount; ++r) {
         const Value joined = JoinValue(existing.regs[r], incoming.regs[r], spanningNodes);
         if (!SameValue(joined, existing.regs[r])) {
-            existing.regs[r] = joined;
+            existing.regs[r] = widen ? Value{} : joined;
             changed = true;
         }
     }
-    std::vector<StackSlot> kept;
-    kept.reserve(existing.slots.size());
-    for (const StackSlot& slot : existing.slots) {
-        const Value* other = FindSlot(incoming, slot.offset);
-        const Value joined = other != nullptr ? JoinValue(slot.value, *other, spanningNodes) : Value{};
-        if (!SameValue(joined, slot.value)) {
-            changed = true;
-        }
-        if (joined.kind != ValueKind::Unknown) {
-            kept.push_back(StackSlot{slot.offset, slot.size, joined});
-        }
-    }
-    existing.slots = std::move(kept);
+    changed = JoinSlots(existing.slots, incoming, spanningNodes, widen) || changed;
     if (!existing.vectors.empty()) {
         const bool same = existing.vectors.size() == incoming.vectors.size() &&
                           std::equal(existing.vectors.begin(), existing.vectors.end(), incoming.vectors.begin(),
@@ -220,7 +227,7 @@ bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNod
     }
     const std::uint32_t agreed = existing.knownMask & incoming.knownMask & ~(existing.knownBits ^ incoming.knownBits);
     if (agreed != existing.knownMask) {
-        existing.knownMask = agreed;
+        existing.knownMask = widen ? 0 : agreed;
         existing.knownBits &= agreed;
         changed = true;
     }

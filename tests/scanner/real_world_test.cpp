@@ -226,6 +226,22 @@ TEST_P(WineFolder, LimitsEndTheWalksWithANote)
     EXPECT_LT(result.findings.size(), kernelbase.result.findings.size());
 }
 
+// Many paths join at blocks of these (switches with many cases, at x86 only for conhost); the
+// joins widen, so every walk reaches its fixed point before the block visit limit.
+TEST_P(WineFolder, ManyJoiningPathsSettleBeforeTheBlockVisitLimit)
+{
+    for (const char* name : {"kernelbase.dll", "ws2_32.dll", "wbemprox.dll", "conhost.exe"}) {
+        SCOPED_TRACE(name);
+        const Scanned scanned = ScanFile(std::string(GetParam()) + name);
+        if (!scanned.present) {
+            continue;
+        }
+        for (const std::string& note : scanned.result.notes) {
+            EXPECT_EQ(note.find("block visit limit"), std::string::npos) << note;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(RealWorld, WineFolder, testing::Values(WineX64, WineX86),
                          [](const testing::TestParamInfo<const char*>& param) {
                              return std::string(param.param) == WineX64 ? "x64" : "x86";
