@@ -194,7 +194,7 @@ class Target:
         self.removed = list(scope["removed"])
         self.links = []
         self.forced = {}
-        self.spec = None
+        self.export_list = None  # the file spec2def reads, for a driver that exports
 
 
 def cmake_words(text):
@@ -276,9 +276,9 @@ def read_cmake(path, arch, variables, scope, targets):
                        if w.endswith((".c", ".cpp", ".cxx"))]
             targets[words[0]] = Target(words[0], kind, sources, scope, folder)
             if any(w.endswith(".def") for w in words):
-                targets[words[0]].spec = variables.get("SPEC_FILE")
+                targets[words[0]].export_list = variables.get("EXPORT_LIST")
         elif cmd == "spec2def" and len(words) > 1:
-            variables["SPEC_FILE"] = absolute(folder, words[1])
+            variables["EXPORT_LIST"] = absolute(folder, words[1])
         elif cmd in ("target_include_directories", "target_compile_definitions",
                      "target_link_libraries") and words and words[0] in targets:
             target = targets[words[0]]
@@ -303,8 +303,8 @@ def absolute(folder, path):
 
 
 class Driver:
-    def __init__(self, name, folder, units, spec=None):
-        self.name, self.folder, self.spec = name, folder, spec
+    def __init__(self, name, folder, units, export_list=None):
+        self.name, self.folder, self.export_list = name, folder, export_list
         # (source, include folders, definitions, removed definitions, other flags)
         self.units = units
 
@@ -339,7 +339,7 @@ def find_drivers(tree, gen, arch):
                     write(stub, KMDF_STUB)
                     units.append((stub, [], [], [], []))
                 drivers.append(Driver(t.name, os.path.relpath(t.folder, drivers_dir), units,
-                                      t.spec))
+                                      t.export_list))
         for sub, name in GLOB_DRIVERS.items():
             if sub.startswith(folder + "/") or sub == folder:
                 path = os.path.join(drivers_dir, sub)
@@ -504,12 +504,12 @@ def module_of(name):
     return "ntoskrnl.exe"
 
 
-def export_lines(spec, tool, defined):
-    """The .def lines of what a ReactOS .spec file exports (forwarders left out), each
-    naming the decorated symbol the objects define."""
+def export_lines(export_list, tool, defined):
+    """The .def lines of what a ReactOS export list (the file spec2def reads) exports,
+    forwarders left out, each naming the decorated symbol the objects define."""
     arch = "i386" if tool.arch == "i386" else "x86_64"
     lines = []
-    with open(spec, encoding="latin-1") as f:
+    with open(export_list, encoding="latin-1") as f:
         for line in f:
             m = re.match(r"\s*@\s+(stdcall|cdecl|fastcall|varargs)((?:\s+-\S+)*)\s+(\w+)"
                          r"(?:\([^)]*\))?\s*(\S*)", line)
@@ -584,8 +584,8 @@ def link(tool, driver, objs, out_dir):
         size = 4 if entry == "DllInitialize" else 8
         entry = ("_%s@%d" if tool.compiler == "gcc" else "%s@%d") % (entry, size)
     cmd.append("-Wl,--entry," + (entry or "0"))
-    if driver.spec:
-        exports = export_lines(driver.spec, tool, defined)
+    if driver.export_list:
+        exports = export_lines(driver.export_list, tool, defined)
         write(os.path.join(out_dir, driver.name + "-exports.def"),
               "LIBRARY %s.sys\nEXPORTS\n%s" % (driver.name, "".join(l + "\n" for l in exports)))
         cmd.append(os.path.join(out_dir, driver.name + "-exports.def"))
