@@ -89,16 +89,21 @@ FileReport ScanImageFile(const FileJob& job, const ScanSettings& settings, const
     return report;
 }
 
+FileReport RefusedFile(const FileJob& job, int error)
+{
+    return {{}, {QuotedPath(job.path) + ": " + MapErrorText(error)}, true, false, false, false};
+}
+
 FileReport ScanFile(const FileJob& job, const ScanSettings& settings, std::vector<std::uint8_t>& buffer)
 {
     MappedFile file{};
     if (const int error = MapFile(job.path, file, buffer); error != 0) {
-        return {{}, {QuotedPath(job.path) + ": " + MapErrorText(error)}, true, false, false, false};
+        return RefusedFile(job, error);
     }
     FileReport report = ScanImageFile(job, settings, file);
     // What was made of a file cut under the scan is not what the file holds.
     if (const int error = UnmapFile(file); error != 0) {
-        report = {{}, {QuotedPath(job.path) + ": " + MapErrorText(error)}, true, false, false, false};
+        report = RefusedFile(job, error);
     }
     return report;
 }
