@@ -94,7 +94,7 @@ std::uint32_t AfterJumps(const PeImage& image, std::uint32_t rva)
     constexpr int MostHops = 4;
     for (int hop = 0; hop < MostHops; ++hop) {
         Instruction instruction;
-        if (!DecodeAt(image, rva, instruction) || instruction.mnemonic != Mnemonic::Jmp || !instruction.hasTarget) {
+        if (!DecodeAt(image, rva, instruction) || instruction.operation != Operation::Jump || !instruction.hasTarget) {
             break;
         }
         rva = TargetRvaOf(instruction);

@@ -21,15 +21,14 @@ struct CalleeScan {
     std::uint32_t pops = 0;
 };
 
-void NoteRegisters(CalleeScan& scan, const Instruction& instruction)
+void NoteRegisters(const Walker& walker, CalleeScan& scan, const Instruction& instruction)
 {
     scan.written |= instruction.writtenRegisters;
-    const Operand& first = instruction.operands[0];
-    const bool pushOrPop = instruction.mnemonic == Mnemonic::Push || instruction.mnemonic == Mnemonic::Pop;
-    if (pushOrPop && instruction.operandCount == 1 && first.kind == OperandKind::Register &&
-        first.reg != RegisterNone) {
-        std::uint32_t& set = instruction.mnemonic == Mnemonic::Push ? scan.pushed : scan.popped;
-        set |= 1U << first.reg;
+    const bool push = IsStackPush(walker, instruction);
+    const Operand& saved = instruction.operands[push ? 1 : 0];
+    if ((push || IsStackPop(walker, instruction)) && saved.kind == OperandKind::Register && saved.reg != RegisterNone) {
+        std::uint32_t& set = push ? scan.pushed : scan.popped;
+        set |= 1U << saved.reg;
     }
 }
 
@@ -47,30 +46,30 @@ void ScanRun(const Walker& walker, CalleeScan& scan, std::uint32_t at)
             return;
         }
         ++scan.decoded;
-        NoteRegisters(scan, instruction);
-        switch (instruction.mnemonic) {
-        case Mnemonic::Ret:
+        NoteRegisters(walker, scan, instruction);
+        switch (instruction.operation) {
+        case Operation::Return:
             if (!scan.popsFound && instruction.operandCount > 0) {
                 scan.pops = static_cast<std::uint32_t>(instruction.operands[0].imm);
             }
             scan.popsFound = true;
             return;
-        case Mnemonic::Call:
+        case Operation::Call:
             scan.complete = false;
             break;
-        case Mnemonic::Jcc:
+        case Operation::Branch:
             if (instruction.hasTarget) {
                 scan.pending.push_back(TargetRvaOf(instruction));
             }
             break;
-        case Mnemonic::Jmp:
+        case Operation::Jump:
             if (!instruction.hasTarget || IsFunctionStart(walker.shared, TargetRvaOf(instruction))) {
                 scan.complete = false;
                 return;
             }
             scan.pending.push_back(TargetRvaOf(instruction));
             return;
-        case Mnemonic::Stop:
+        case Operation::Stop:
             return;
         default:
             break;
@@ -230,10 +229,10 @@ bool IsCleanupAfterImport(const Walker& walker, const State& state, const Instru
         return false;
     }
     const std::uint64_t amount = instruction.operands[1].imm & 0xFFFFFFFF;
-    if (instruction.mnemonic == Mnemonic::Add) {
+    if (instruction.operation == Operation::Add) {
         return amount == state.importCallPushed;
     }
-    return instruction.mnemonic == Mnemonic::Sub && state.importCallPushed == 0;
+    return instruction.operation == Operation::Subtract && state.importCallPushed == 0;
 }
 
 }  // namespace walk_steps

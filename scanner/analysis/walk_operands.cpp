@@ -46,13 +46,6 @@ void StoreStackSlot(Walker& walker, State& state, std::int64_t offset, std::uint
     }
 }
 
-std::int64_t StackOffset(const Walker& walker, const State& state, bool& known)
-{
-    const Value& sp = state.regs[walker.machine.stackPointer];
-    known = sp.kind == ValueKind::StackPointer;
-    return sp.number;
-}
-
 // A read indexed by the code or a bounded value from a table in the image: a byte of an index
 // table, or an entry of a jump table.
 Value ReadTableEntry(const AddressValue& address, const Instruction& instruction, const Operand& operand)
@@ -73,7 +66,7 @@ Value ReadTableEntry(const AddressValue& address, const Instruction& instruction
     entry.kind = ValueKind::TableEntry;
     entry.entrySize = operand.size;
     entry.entryStride = address.stride;
-    entry.entrySigned = instruction.mnemonic == Mnemonic::Movsx;
+    entry.entrySigned = instruction.extension == Extension::Sign;
     if (index.kind == ValueKind::IndexEntry) {
         entry.indexTable = index.table;
     }
@@ -340,31 +333,36 @@ void Clobber(Walker& walker, State& state, const Instruction& instruction)
     }
 }
 
-void Push(Walker& walker, State& state, const Value& value)
+bool IsStackPush(const Walker& walker, const Instruction& instruction)
 {
-    bool known = false;
-    const std::int64_t offset = StackOffset(walker, state, known) - walker.machine.pointerSize;
-    if (!known) {
-        return;
-    }
-    state.regs[walker.machine.stackPointer].number = offset;
-    StoreStackSlot(walker, state, offset, walker.machine.pointerSize, value);
-    state.pushedSinceCall += walker.machine.pointerSize;
+    const Operand& target = instruction.operands[0];
+    return instruction.operation == Operation::Move && instruction.operandCount == 2 &&
+           target.kind == OperandKind::Memory && target.base == walker.machine.stackPointer &&
+           target.writeback == walker.machine.stackPointer;
 }
 
-Value Pop(Walker& walker, State& state)
+bool IsStackPop(const Walker& walker, const Instruction& instruction)
 {
-    bool known = false;
-    const std::int64_t offset = StackOffset(walker, state, known);
-    if (!known) {
-        return Value{};
+    const Operand& source = instruction.operands[1];
+    return instruction.operation == Operation::Move && instruction.operandCount == 2 &&
+           source.kind == OperandKind::Memory && source.base == walker.machine.stackPointer &&
+           source.writeback == walker.machine.stackPointer;
+}
+
+void ApplyWriteback(const Walker& walker, State& state, const Operand& memory, const Value& base)
+{
+    const std::uint8_t stackPointer = walker.machine.stackPointer;
+    const std::uint8_t pointerSize = walker.machine.pointerSize;
+    const Value moved =
+        AddToValue(base, static_cast<std::uint64_t>(memory.disp + memory.writebackOffset), pointerSize, pointerSize);
+    if (memory.writeback == stackPointer && moved.kind == ValueKind::StackPointer &&
+        state.regs[stackPointer].kind == ValueKind::StackPointer) {
+        // What a push puts below the stack pointer counts towards the next call's arguments.
+        const std::int64_t down = state.regs[stackPointer].number - moved.number;
+        const std::int64_t pushed = static_cast<std::int64_t>(state.pushedSinceCall) + down;
+        state.pushedSinceCall = pushed > 0 ? static_cast<std::uint32_t>(pushed) : 0;
     }
-    const Value* slot = FindSlot(state, offset);
-    Value value = slot != nullptr ? *slot : Value{};
-    state.regs[walker.machine.stackPointer].number = offset + walker.machine.pointerSize;
-    state.pushedSinceCall =
-        state.pushedSinceCall >= walker.machine.pointerSize ? state.pushedSinceCall - walker.machine.pointerSize : 0;
-    return value;
+    state.regs[memory.writeback] = moved;
 }
 
 }  // namespace walk_steps

@@ -1,4 +1,6 @@
-// The adapter over Zydis: one decoder per machine, each instruction reduced to Instruction.
+// The adapter over Zydis: one decoder per machine, each instruction reduced to Instruction and
+// x86's own forms (push, pop, leave, inc, dec, movzx, movsx, cdqe, rep stos) lowered to the
+// operations every machine shares.
 #include "instructions/instruction.h"
 
 #include <Zydis/Zydis.h>
@@ -24,92 +26,89 @@ const ZydisDecoder& DecoderFor(DecodeMode mode)
     return mode == DecodeMode::X64 ? decoders.x64 : decoders.x86;
 }
 
-Mnemonic MnemonicOf(ZydisMnemonic mnemonic)
+Operation OperationOf(ZydisMnemonic mnemonic)
 {
     switch (mnemonic) {
     case ZYDIS_MNEMONIC_MOV:
-        return Mnemonic::Mov;
+        return Operation::Move;
     case ZYDIS_MNEMONIC_MOVZX:
-        return Mnemonic::Movzx;
+        return Operation::Move;
     case ZYDIS_MNEMONIC_MOVSX:
     case ZYDIS_MNEMONIC_MOVSXD:
-        return Mnemonic::Movsx;
+        return Operation::Move;
     case ZYDIS_MNEMONIC_LEA:
-        return Mnemonic::Lea;
+        return Operation::AddressOf;
     case ZYDIS_MNEMONIC_ADD:
-        return Mnemonic::Add;
+        return Operation::Add;
     case ZYDIS_MNEMONIC_SUB:
-        return Mnemonic::Sub;
+        return Operation::Subtract;
     case ZYDIS_MNEMONIC_INC:
-        return Mnemonic::Inc;
+        return Operation::Add;
     case ZYDIS_MNEMONIC_DEC:
-        return Mnemonic::Dec;
+        return Operation::Subtract;
     case ZYDIS_MNEMONIC_AND:
-        return Mnemonic::And;
+        return Operation::And;
     case ZYDIS_MNEMONIC_OR:
-        return Mnemonic::Or;
+        return Operation::Or;
     case ZYDIS_MNEMONIC_XOR:
-        return Mnemonic::Xor;
+        return Operation::Xor;
     case ZYDIS_MNEMONIC_SHL:
-        return Mnemonic::Shl;
+        return Operation::ShiftLeft;
     case ZYDIS_MNEMONIC_SHR:
-        return Mnemonic::Shr;
+        return Operation::ShiftRight;
     case ZYDIS_MNEMONIC_SAR:
-        return Mnemonic::Sar;
+        return Operation::ShiftRightArithmetic;
     case ZYDIS_MNEMONIC_ROL:
-        return Mnemonic::Rol;
+        return Operation::RotateLeft;
     case ZYDIS_MNEMONIC_ROR:
-        return Mnemonic::Ror;
+        return Operation::RotateRight;
     case ZYDIS_MNEMONIC_CMP:
-        return Mnemonic::Cmp;
+        return Operation::Compare;
     case ZYDIS_MNEMONIC_TEST:
-        return Mnemonic::Test;
+        return Operation::Test;
     case ZYDIS_MNEMONIC_BT:
-        return Mnemonic::Bt;
+        return Operation::TestBit;
     case ZYDIS_MNEMONIC_JMP:
-        return Mnemonic::Jmp;
+        return Operation::Jump;
     case ZYDIS_MNEMONIC_CALL:
-        return Mnemonic::Call;
+        return Operation::Call;
     case ZYDIS_MNEMONIC_RET:
-        return Mnemonic::Ret;
+        return Operation::Return;
     case ZYDIS_MNEMONIC_PUSH:
-        return Mnemonic::Push;
+        return Operation::Move;
     case ZYDIS_MNEMONIC_POP:
-        return Mnemonic::Pop;
+        return Operation::Move;
     case ZYDIS_MNEMONIC_LEAVE:
-        return Mnemonic::Leave;
-    case ZYDIS_MNEMONIC_STOSD:
-    case ZYDIS_MNEMONIC_STOSQ:
-        return Mnemonic::Stos;
+        return Operation::Move;
     case ZYDIS_MNEMONIC_CDQE:
-        return Mnemonic::Cdqe;
+        return Operation::Move;
     case ZYDIS_MNEMONIC_XCHG:
-        return Mnemonic::Xchg;
+        return Operation::Exchange;
     case ZYDIS_MNEMONIC_NOP:
-        return Mnemonic::Nop;
+        return Operation::Nop;
     case ZYDIS_MNEMONIC_MOVQ:
-        return Mnemonic::Movq;
+        return Operation::VectorInsertLow;
     case ZYDIS_MNEMONIC_PUNPCKLQDQ:
-        return Mnemonic::Punpcklqdq;
+        return Operation::VectorInterleaveLow;
     case ZYDIS_MNEMONIC_MOVUPS:
     case ZYDIS_MNEMONIC_MOVAPS:
     case ZYDIS_MNEMONIC_MOVDQU:
     case ZYDIS_MNEMONIC_MOVDQA:
-        return Mnemonic::VectorMove;
+        return Operation::VectorMove;
     case ZYDIS_MNEMONIC_INT3:
     case ZYDIS_MNEMONIC_UD2:
     case ZYDIS_MNEMONIC_HLT:
-        return Mnemonic::Stop;
+        return Operation::Stop;
     case ZYDIS_MNEMONIC_SBB:
-        return Mnemonic::Sbb;
+        return Operation::SubtractWithBorrow;
     default:
         if (mnemonic >= ZYDIS_MNEMONIC_SETB && mnemonic <= ZYDIS_MNEMONIC_SETZ && mnemonic != ZYDIS_MNEMONIC_SETSSBSY) {
-            return Mnemonic::Setcc;
+            return Operation::SetIf;
         }
         if (mnemonic >= ZYDIS_MNEMONIC_CMOVB && mnemonic <= ZYDIS_MNEMONIC_CMOVZ) {
-            return Mnemonic::Cmovcc;
+            return Operation::SelectIf;
         }
-        return Mnemonic::Other;
+        return Operation::Other;
     }
 }
 
@@ -196,6 +195,39 @@ std::uint64_t AtModeWidth(const ZydisDecodedInstruction& decoded, std::uint64_t 
     return decoded.machine_mode == ZYDIS_MACHINE_MODE_LONG_64 ? address : address & 0xFFFFFFFFU;
 }
 
+Operand RegisterOperand(std::uint8_t reg, std::uint8_t size)
+{
+    Operand operand{};
+    operand.kind = OperandKind::Register;
+    operand.size = size;
+    operand.reg = reg;
+    operand.vector = RegisterNone;
+    operand.base = RegisterNone;
+    operand.index = RegisterNone;
+    return operand;
+}
+
+// [base + disp], moving `writeback` to the address plus `offset` when it is not RegisterNone.
+Operand MemoryOperand(std::uint8_t base, std::int64_t disp, std::uint8_t size, std::uint8_t writeback,
+                      std::int64_t offset)
+{
+    Operand operand = RegisterOperand(RegisterNone, size);
+    operand.kind = OperandKind::Memory;
+    operand.base = base;
+    operand.disp = disp;
+    operand.writeback = writeback;
+    operand.writebackOffset = offset;
+    return operand;
+}
+
+Operand ImmediateOperand(std::uint64_t value, std::uint8_t size)
+{
+    Operand operand = RegisterOperand(RegisterNone, size);
+    operand.kind = OperandKind::Immediate;
+    operand.imm = value;
+    return operand;
+}
+
 void ReduceMemory(const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand& source,
                   const Instruction& instruction, Operand& operand)
 {
@@ -222,12 +254,7 @@ void ReduceMemory(const ZydisDecodedInstruction& decoded, const ZydisDecodedOper
 void ReduceOperand(const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand& source, Instruction& instruction,
                    Operand& operand)
 {
-    operand = Operand{};
-    operand.reg = RegisterNone;
-    operand.vector = RegisterNone;
-    operand.base = RegisterNone;
-    operand.index = RegisterNone;
-    operand.size = static_cast<std::uint8_t>(source.size / 8);
+    operand = RegisterOperand(RegisterNone, static_cast<std::uint8_t>(source.size / 8));
     switch (source.type) {
     case ZYDIS_OPERAND_TYPE_REGISTER:
         operand.kind = OperandKind::Register;
@@ -257,6 +284,75 @@ void ReduceOperand(const ZydisDecodedInstruction& decoded, const ZydisDecodedOpe
     }
 }
 
+// The stack forms as loads and stores through the stack pointer: push stores below it and moves
+// it there, pop loads at it and moves it past, leave loads the caller's frame pointer at the
+// frame pointer and leaves the stack pointer past that slot.
+void LowerStackForm(const ZydisDecodedInstruction& decoded, Instruction& instruction)
+{
+    Operand* ops = instruction.operands;
+    const auto width = static_cast<std::uint8_t>(decoded.operand_width / 8);
+    switch (decoded.mnemonic) {
+    case ZYDIS_MNEMONIC_PUSH:
+        ops[1] = ops[0];
+        ops[0] = MemoryOperand(RegisterSp, -width, width, RegisterSp, 0);
+        instruction.operandCount = 2;
+        return;
+    case ZYDIS_MNEMONIC_POP:
+        ops[1] = MemoryOperand(RegisterSp, 0, width, RegisterSp, width);
+        instruction.operandCount = 2;
+        return;
+    default:  // leave
+        ops[0] = RegisterOperand(RegisterBp, width);
+        ops[1] = MemoryOperand(RegisterBp, 0, width, RegisterSp, width);
+        instruction.operandCount = 2;
+        return;
+    }
+}
+
+void LowerX86Forms(const ZydisDecodedInstruction& decoded, Instruction& instruction)
+{
+    Operand* ops = instruction.operands;
+    switch (decoded.mnemonic) {
+    case ZYDIS_MNEMONIC_MOVZX:
+        instruction.extension = Extension::Zero;
+        return;
+    case ZYDIS_MNEMONIC_MOVSX:
+    case ZYDIS_MNEMONIC_MOVSXD:
+        instruction.extension = Extension::Sign;
+        return;
+    case ZYDIS_MNEMONIC_CDQE:
+        instruction.extension = Extension::Sign;
+        ops[0] = RegisterOperand(RegisterAx, 8);
+        ops[1] = RegisterOperand(RegisterAx, 4);
+        instruction.operandCount = 2;
+        return;
+    case ZYDIS_MNEMONIC_INC:
+    case ZYDIS_MNEMONIC_DEC:
+        instruction.keepsCarry = true;
+        ops[1] = ImmediateOperand(1, ops[0].size);
+        instruction.operandCount = 2;
+        return;
+    case ZYDIS_MNEMONIC_PUSH:
+    case ZYDIS_MNEMONIC_POP:
+    case ZYDIS_MNEMONIC_LEAVE:
+        LowerStackForm(decoded, instruction);
+        return;
+    case ZYDIS_MNEMONIC_STOSD:
+    case ZYDIS_MNEMONIC_STOSQ:
+        // One stos stores a slot and moves edi; only rep stos, a fill, is given a meaning.
+        if ((decoded.attributes & (ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE)) != 0) {
+            const auto width = static_cast<std::uint8_t>(decoded.operand_width / 8);
+            instruction.operation = Operation::Fill;
+            ops[0] = MemoryOperand(RegisterDi, 0, width, RegisterNone, 0);
+            ops[1] = RegisterOperand(RegisterAx, width);
+            instruction.operandCount = 2;
+        }
+        return;
+    default:
+        return;
+    }
+}
+
 }  // namespace
 
 bool DecodeInstruction(const std::uint8_t* bytes, std::size_t size, std::uint64_t address, DecodeMode mode,
@@ -270,15 +366,14 @@ bool DecodeInstruction(const std::uint8_t* bytes, std::size_t size, std::uint64_
     instruction = Instruction{};
     instruction.address = address;
     instruction.length = decoded.length;
-    instruction.mnemonic = MnemonicOf(decoded.mnemonic);
+    instruction.operation = OperationOf(decoded.mnemonic);
     instruction.condition = ConditionOf(decoded.mnemonic);
     if (instruction.condition != Condition::None) {
-        instruction.mnemonic = Mnemonic::Jcc;
+        instruction.operation = Operation::Branch;
     }
-    if (instruction.mnemonic == Mnemonic::Setcc) {
+    if (instruction.operation == Operation::SetIf) {
         instruction.condition = SetccConditionOf(decoded.mnemonic);
     }
-    instruction.rep = (decoded.attributes & (ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE)) != 0;
     const ZydisAccessedFlags* flags = decoded.cpu_flags;
     instruction.writesFlags =
         flags != nullptr && (flags->modified | flags->set_0 | flags->set_1 | flags->undefined) != 0;
@@ -296,6 +391,7 @@ bool DecodeInstruction(const std::uint8_t* bytes, std::size_t size, std::uint64_
             }
         }
     }
+    LowerX86Forms(decoded, instruction);
     return true;
 }
 
@@ -311,10 +407,10 @@ bool DecodeInstructionSketch(const std::uint8_t* bytes, std::size_t size, std::u
     instruction = Instruction{};
     instruction.address = address;
     instruction.length = decoded.length;
-    instruction.mnemonic = MnemonicOf(decoded.mnemonic);
+    instruction.operation = OperationOf(decoded.mnemonic);
     instruction.condition = ConditionOf(decoded.mnemonic);
     if (instruction.condition != Condition::None) {
-        instruction.mnemonic = Mnemonic::Jcc;
+        instruction.operation = Operation::Branch;
     }
     // Only a relative operand or, in 32-bit code, a 32-bit displacement can name one (64-bit
     // code names its data RIP-relative).

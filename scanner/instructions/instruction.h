@@ -1,6 +1,8 @@
-// One x86 or x64 instruction as the analysis sees it: the decoder library's answer reduced to
-// plain fields, so that nothing above this folder knows which library decoded it. The adapter
-// reads bytes at an address in a mode and knows nothing of the file they came from.
+// One machine instruction lowered to the operation the analysis understands: the decoder
+// library's answer reduced to plain fields and a small set of operations that every machine's
+// adapter lowers to, so that nothing above this folder knows which machine or library decoded
+// it. The adapter reads bytes at an address in a mode and knows nothing of the file they came
+// from.
 #pragma once
 
 #include <cstddef>
@@ -8,50 +10,47 @@
 
 enum class DecodeMode : std::uint8_t { X86, X64 };
 
-// The instructions the analysis gives a meaning to; everything else is Other, and only the
-// registers and flags it writes matter.
-enum class Mnemonic : std::uint8_t {
+// The operations the analysis gives a meaning to; everything else is Other, and only the
+// registers and flags it writes matter. A machine's own forms are lowered to these: a push is a
+// store below the stack pointer that moves it there, an increment an add of 1 that keeps the
+// carry.
+enum class Operation : std::uint8_t {
     Other,
-    Mov,
-    Movzx,
-    Movsx,  // also movsxd
-    Lea,
+    Move,       // operand 0 = operand 1, widened as `extension` says; either may be memory
+    AddressOf,  // operand 0 = the address operand 1 names
     Add,
-    Sub,
-    Inc,
-    Dec,
+    Subtract,
     And,
     Or,
     Xor,
-    Shl,
-    Shr,
-    Sar,
-    Rol,
-    Ror,
-    Cmp,
-    Test,
-    Bt,
-    Jcc,
-    Jmp,
+    ShiftLeft,
+    ShiftRight,
+    ShiftRightArithmetic,
+    RotateLeft,
+    RotateRight,
+    Compare,  // the flags of operand 0 - operand 1
+    Test,     // the flags of operand 0 & operand 1
+    TestBit,  // the carry is bit operand 1 of operand 0
+    Branch,   // to the target when `condition` holds
+    Jump,     // to the target, or to the address operand 0 holds
     Call,
-    Ret,
-    Push,
-    Pop,
-    Leave,
-    Stos,  // stosd/stosq; rep says whether it repeats
-    Cdqe,  // sign-extends eax into rax in place
-    Xchg,
+    Return,  // operand 0, when present: the bytes of arguments it takes off the stack
+    Exchange,
+    Fill,                 // operand 1 stored over a run of unknown length from the address operand 0 names
+    SetIf,                // operand 0 = 1 when `condition` holds, else 0
+    SelectIf,             // operand 0 = operand 1 when `condition` holds
+    SubtractWithBorrow,   // operand 0 - operand 1 - carry
+    VectorInsertLow,      // the vector register's low 64 bits from a general register, the rest cleared
+    VectorInterleaveLow,  // the source's low 64 bits into the destination's high ones
+    VectorMove,           // a whole vector register to or from memory or another one
     Nop,
-    Setcc,
-    Cmovcc,
-    Sbb,
-    Movq,        // movq/movd between a general-purpose and a vector register
-    Punpcklqdq,  // the low quadword of the source into the destination's high one
-    VectorMove,  // movups, movaps, movdqu, movdqa
-    Stop,        // int3, ud2, hlt: control does not continue
+    Stop,  // control does not continue
 };
 
-// The condition of a Jcc, by what it tests after a cmp.
+// How a Move widens a source narrower than its destination.
+enum class Extension : std::uint8_t { None, Zero, Sign };
+
+// The condition of a branch, by what it tests after a compare.
 enum class Condition : std::uint8_t {
     None,
     Equal,
@@ -109,14 +108,19 @@ struct Operand {
     AddressForm addressForm;  // Memory
     std::uint64_t address;    // Memory: the address addressForm states
     std::uint64_t imm;        // Immediate, sign-extended to 64 bits when the encoding is signed
+    // Memory: a register the access moves, and where: it is then the accessed address plus
+    // writebackOffset (a push leaves the stack pointer at its slot, a pop past it).
+    std::uint8_t writeback = RegisterNone;
+    std::int64_t writebackOffset = 0;
 };
 
 struct Instruction {
     std::uint64_t address;  // as given to the decoder
     std::uint8_t length;
-    Mnemonic mnemonic;
-    Condition condition;  // Jcc, and the condition a setcc stores
-    bool rep;
+    Operation operation;
+    Condition condition;  // Branch, SetIf and SelectIf
+    Extension extension;  // Move
+    bool keepsCarry;      // Add and Subtract: the carry flag is left as it was
     bool writesFlags;
     std::uint8_t operandCount;  // the visible operands
     Operand operands[3];
@@ -130,7 +134,7 @@ struct Instruction {
 bool DecodeInstruction(const std::uint8_t* bytes, std::size_t size, std::uint64_t address, DecodeMode mode,
                        Instruction& instruction);
 
-// The little a first look at a function needs: length, mnemonic, the branch target and the one
+// The little a first look at a function needs: length, operation, the branch target and the one
 // address a memory operand names (RIP-relative, or absolute in 32-bit code). Cheaper than
 // DecodeInstruction: the decoder reads the operands only of instructions that have such an
 // address. writtenRegisters and the operands stay empty.

@@ -24,7 +24,7 @@ TEST(InstructionAdapter, CompareWithAnImmediateInEitherMode)
     for (const DecodeMode mode : {DecodeMode::X86, DecodeMode::X64}) {
         SCOPED_TRACE(mode == DecodeMode::X86 ? "x86" : "x64");
         const Instruction instruction = Decode(bytes, 0x1000, mode);
-        EXPECT_EQ(instruction.mnemonic, Mnemonic::Cmp);
+        EXPECT_EQ(instruction.operation, Operation::Compare);
         EXPECT_EQ(instruction.address, 0x1000U);
         EXPECT_EQ(instruction.length, 5);
         EXPECT_TRUE(instruction.writesFlags);
@@ -48,7 +48,7 @@ TEST(InstructionAdapter, MemoryOperandsStateTheirAddress)
         Bytes bytes;
         std::uint64_t address;
         DecodeMode mode;
-        Mnemonic mnemonic;
+        Operation operation;
         std::uint8_t operand;
         AddressForm form;
         std::uint64_t stated;
@@ -61,7 +61,7 @@ TEST(InstructionAdapter, MemoryOperandsStateTheirAddress)
          {0x48, 0x8B, 0x05, 0x10, 0x00, 0x00, 0x00},
          0x140001000,
          DecodeMode::X64,
-         Mnemonic::Mov,
+         Operation::Move,
          1,
          AddressForm::Relative,
          0x140001017,
@@ -72,7 +72,7 @@ TEST(InstructionAdapter, MemoryOperandsStateTheirAddress)
          {0x8B, 0x05, 0xE0, 0xFF, 0xFF, 0xFF},
          0x10,
          DecodeMode::X64,
-         Mnemonic::Mov,
+         Operation::Move,
          1,
          AddressForm::Relative,
          0xFFFFFFFFFFFFFFF6,
@@ -83,7 +83,7 @@ TEST(InstructionAdapter, MemoryOperandsStateTheirAddress)
          {0xFF, 0x25, 0x00, 0x20, 0x40, 0x00},
          0x00401000,
          DecodeMode::X86,
-         Mnemonic::Jmp,
+         Operation::Jump,
          0,
          AddressForm::Absolute,
          0x00402000,
@@ -94,7 +94,7 @@ TEST(InstructionAdapter, MemoryOperandsStateTheirAddress)
          {0xFF, 0x25, 0x00, 0x20, 0x40, 0x00},
          0x1000,
          DecodeMode::X64,
-         Mnemonic::Jmp,
+         Operation::Jump,
          0,
          AddressForm::Relative,
          0x403006,
@@ -105,7 +105,7 @@ TEST(InstructionAdapter, MemoryOperandsStateTheirAddress)
          {0xA1, 0xF0, 0xFF, 0xFF, 0xFF},
          0x1000,
          DecodeMode::X86,
-         Mnemonic::Mov,
+         Operation::Move,
          1,
          AddressForm::Absolute,
          0xFFFFFFF0,
@@ -116,7 +116,7 @@ TEST(InstructionAdapter, MemoryOperandsStateTheirAddress)
          {0xFF, 0x24, 0x85, 0x00, 0x30, 0x40, 0x00},
          0x00401000,
          DecodeMode::X86,
-         Mnemonic::Jmp,
+         Operation::Jump,
          0,
          AddressForm::None,
          0,
@@ -126,7 +126,7 @@ TEST(InstructionAdapter, MemoryOperandsStateTheirAddress)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const Instruction instruction = Decode(c.bytes, c.address, c.mode);
-        EXPECT_EQ(instruction.mnemonic, c.mnemonic);
+        EXPECT_EQ(instruction.operation, c.operation);
         EXPECT_EQ(instruction.length, c.bytes.size());
         ASSERT_GT(instruction.operandCount, c.operand);
         const Operand& operand = instruction.operands[c.operand];
@@ -151,26 +151,26 @@ TEST(InstructionAdapter, BranchTargetsFromTheAddress)
         Bytes bytes;
         std::uint64_t address;
         DecodeMode mode;
-        Mnemonic mnemonic;
+        Operation operation;
         Condition condition;
         std::uint64_t target;
     };
     const Case cases[] = {
-        {__LINE__, {0xE8, 0x10, 0x00, 0x00, 0x00}, 0x1000, DecodeMode::X64, Mnemonic::Call, Condition::None, 0x1015},
-        {__LINE__, {0xE8, 0x20, 0x00, 0x00, 0x00}, 0xFFFFFFF0, DecodeMode::X86, Mnemonic::Call, Condition::None, 0x15},
-        {__LINE__, {0x77, 0xFE}, 0x2000, DecodeMode::X86, Mnemonic::Jcc, Condition::Above, 0x2000},  // ja $
+        {__LINE__, {0xE8, 0x10, 0x00, 0x00, 0x00}, 0x1000, DecodeMode::X64, Operation::Call, Condition::None, 0x1015},
+        {__LINE__, {0xE8, 0x20, 0x00, 0x00, 0x00}, 0xFFFFFFF0, DecodeMode::X86, Operation::Call, Condition::None, 0x15},
+        {__LINE__, {0x77, 0xFE}, 0x2000, DecodeMode::X86, Operation::Branch, Condition::Above, 0x2000},  // ja $
         {__LINE__,
          {0x0F, 0x84, 0x00, 0x01, 0x00, 0x00},
          0x140001000,
          DecodeMode::X64,
-         Mnemonic::Jcc,
+         Operation::Branch,
          Condition::Equal,
          0x140001106},  // je
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         const Instruction instruction = Decode(c.bytes, c.address, c.mode);
-        EXPECT_EQ(instruction.mnemonic, c.mnemonic);
+        EXPECT_EQ(instruction.operation, c.operation);
         EXPECT_EQ(instruction.condition, c.condition);
         EXPECT_TRUE(instruction.hasTarget);
         EXPECT_EQ(instruction.target, c.target);
@@ -180,7 +180,7 @@ TEST(InstructionAdapter, BranchTargetsFromTheAddress)
 TEST(InstructionAdapter, ReturnThatPopsAndHiddenWrites)
 {
     const Instruction ret = Decode({0xC2, 0x08, 0x00}, 0x1000, DecodeMode::X86);  // ret 8
-    EXPECT_EQ(ret.mnemonic, Mnemonic::Ret);
+    EXPECT_EQ(ret.operation, Operation::Return);
     EXPECT_EQ(ret.length, 3);
     ASSERT_EQ(ret.operandCount, 1);
     EXPECT_EQ(ret.operands[0].kind, OperandKind::Immediate);
@@ -193,6 +193,152 @@ TEST(InstructionAdapter, ReturnThatPopsAndHiddenWrites)
     // mov r9d, 1: a register above the first eight.
     const Instruction mov = Decode({0x41, 0xB9, 0x01, 0x00, 0x00, 0x00}, 0x1000, DecodeMode::X64);
     EXPECT_EQ(mov.writtenRegisters, 1U << 9);
+}
+
+// x86's own forms reach the analysis as the operations every machine shares: the stack forms
+// as loads and stores that move the stack pointer, inc and dec as adds of 1 that keep the
+// carry, the widening moves by their extension, rep stos as a fill.
+TEST(InstructionAdapter, LowersX86FormsToSharedOperations)
+{
+    struct Expected {
+        OperandKind kind;
+        std::uint8_t reg;     // Register: the register; Memory: the base
+        std::int64_t number;  // Memory: the displacement; Immediate: the value
+        std::uint8_t size;
+        std::uint8_t writeback;
+        std::int64_t writebackOffset;
+    };
+    struct Case {
+        int line;
+        Bytes bytes;
+        DecodeMode mode;
+        Operation operation;
+        Extension extension;
+        bool keepsCarry;
+        Expected target;
+        Expected source;
+    };
+    constexpr std::uint8_t None = RegisterNone;
+    const Case cases[] = {
+        // push ebx: stored below esp, which is left at its slot
+        {__LINE__,
+         {0x53},
+         DecodeMode::X86,
+         Operation::Move,
+         Extension::None,
+         false,
+         {OperandKind::Memory, RegisterSp, -4, 4, RegisterSp, 0},
+         {OperandKind::Register, RegisterBx, 0, 4, None, 0}},
+        // push 0x10 in 64-bit code takes 8 bytes of the stack; its immediate is as encoded
+        {__LINE__,
+         {0x6A, 0x10},
+         DecodeMode::X64,
+         Operation::Move,
+         Extension::None,
+         false,
+         {OperandKind::Memory, RegisterSp, -8, 8, RegisterSp, 0},
+         {OperandKind::Immediate, None, 0x10, 1, None, 0}},
+        // pop rsi: loaded at rsp, which is moved past its slot
+        {__LINE__,
+         {0x5E},
+         DecodeMode::X64,
+         Operation::Move,
+         Extension::None,
+         false,
+         {OperandKind::Register, RegisterSi, 0, 8, None, 0},
+         {OperandKind::Memory, RegisterSp, 0, 8, RegisterSp, 8}},
+        // leave: ebp from its slot at ebp, esp past that slot
+        {__LINE__,
+         {0xC9},
+         DecodeMode::X86,
+         Operation::Move,
+         Extension::None,
+         false,
+         {OperandKind::Register, RegisterBp, 0, 4, None, 0},
+         {OperandKind::Memory, RegisterBp, 0, 4, RegisterSp, 4}},
+        // inc ecx, dec dword [eax]
+        {__LINE__,
+         {0x41},
+         DecodeMode::X86,
+         Operation::Add,
+         Extension::None,
+         true,
+         {OperandKind::Register, RegisterCx, 0, 4, None, 0},
+         {OperandKind::Immediate, None, 1, 4, None, 0}},
+        {__LINE__,
+         {0xFF, 0x08},
+         DecodeMode::X86,
+         Operation::Subtract,
+         Extension::None,
+         true,
+         {OperandKind::Memory, RegisterAx, 0, 4, None, 0},
+         {OperandKind::Immediate, None, 1, 4, None, 0}},
+        // movzx eax, byte [ecx]; movsxd rax, ecx; cdqe
+        {__LINE__,
+         {0x0F, 0xB6, 0x01},
+         DecodeMode::X86,
+         Operation::Move,
+         Extension::Zero,
+         false,
+         {OperandKind::Register, RegisterAx, 0, 4, None, 0},
+         {OperandKind::Memory, RegisterCx, 0, 1, None, 0}},
+        {__LINE__,
+         {0x48, 0x63, 0xC1},
+         DecodeMode::X64,
+         Operation::Move,
+         Extension::Sign,
+         false,
+         {OperandKind::Register, RegisterAx, 0, 8, None, 0},
+         {OperandKind::Register, RegisterCx, 0, 4, None, 0}},
+        {__LINE__,
+         {0x48, 0x98},
+         DecodeMode::X64,
+         Operation::Move,
+         Extension::Sign,
+         false,
+         {OperandKind::Register, RegisterAx, 0, 8, None, 0},
+         {OperandKind::Register, RegisterAx, 0, 4, None, 0}},
+        // rep stosq: rax over a run from rdi
+        {__LINE__,
+         {0xF3, 0x48, 0xAB},
+         DecodeMode::X64,
+         Operation::Fill,
+         Extension::None,
+         false,
+         {OperandKind::Memory, RegisterDi, 0, 8, None, 0},
+         {OperandKind::Register, RegisterAx, 0, 8, None, 0}},
+    };
+    auto check = [](const Operand& operand, const Expected& expected) {
+        EXPECT_EQ(operand.kind, expected.kind);
+        EXPECT_EQ(operand.size, expected.size);
+        EXPECT_EQ(operand.writeback, expected.writeback);
+        EXPECT_EQ(operand.writebackOffset, expected.writebackOffset);
+        switch (expected.kind) {
+        case OperandKind::Register:
+            EXPECT_EQ(operand.reg, expected.reg);
+            break;
+        case OperandKind::Memory:
+            EXPECT_EQ(operand.base, expected.reg);
+            EXPECT_EQ(operand.index, RegisterNone);
+            EXPECT_EQ(operand.disp, expected.number);
+            break;
+        default:
+            EXPECT_EQ(operand.imm, static_cast<std::uint64_t>(expected.number));
+            break;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Instruction instruction = Decode(c.bytes, 0x1000, c.mode);
+        EXPECT_EQ(instruction.operation, c.operation);
+        EXPECT_EQ(instruction.extension, c.extension);
+        EXPECT_EQ(instruction.keepsCarry, c.keepsCarry);
+        ASSERT_EQ(instruction.operandCount, 2);
+        check(instruction.operands[0], c.target);
+        check(instruction.operands[1], c.source);
+    }
+    // A single stos stores and moves edi: nothing the analysis follows.
+    EXPECT_EQ(Decode({0xAB}, 0x1000, DecodeMode::X86).operation, Operation::Other);
 }
 
 // Neither the full decoder nor the sketch reads past the bytes it is given.
@@ -219,7 +365,7 @@ TEST(InstructionAdapter, RefusesInvalidAndShortBytes)
     }
     Instruction pushEs{};
     EXPECT_TRUE(DecodeInstruction(Bytes{0x06}.data(), 1, 0x1000, DecodeMode::X86, pushEs));
-    EXPECT_EQ(pushEs.mnemonic, Mnemonic::Push);
+    EXPECT_EQ(pushEs.operation, Operation::Move);
 }
 
 // The sketch decodes operands only where an address can be: a relative operand, or a 32-bit
@@ -229,7 +375,7 @@ TEST(InstructionAdapter, SketchKeepsOnlyAddresses)
     Instruction instruction{};
     const Bytes compare = {0x3D, 0x00, 0x14, 0x2D, 0x00};  // cmp eax, 0x2D1400
     ASSERT_TRUE(DecodeInstructionSketch(compare.data(), compare.size(), 0x1000, DecodeMode::X86, instruction));
-    EXPECT_EQ(instruction.mnemonic, Mnemonic::Cmp);
+    EXPECT_EQ(instruction.operation, Operation::Compare);
     EXPECT_EQ(instruction.length, 5);
     EXPECT_EQ(instruction.operandCount, 0);
 
@@ -241,7 +387,7 @@ TEST(InstructionAdapter, SketchKeepsOnlyAddresses)
 
     const Bytes call = {0xE8, 0x10, 0x00, 0x00, 0x00};
     ASSERT_TRUE(DecodeInstructionSketch(call.data(), call.size(), 0x1000, DecodeMode::X64, instruction));
-    EXPECT_EQ(instruction.mnemonic, Mnemonic::Call);
+    EXPECT_EQ(instruction.operation, Operation::Call);
     EXPECT_TRUE(instruction.hasTarget);
     EXPECT_EQ(instruction.target, 0x1015U);
 }
