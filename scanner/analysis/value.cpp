@@ -189,7 +189,7 @@ bool StoreSlot(State& state, std::int64_t offset, std::uint8_t size, const Value
 bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNodes, bool widen)
 {
     bool changed = false;
-    for (std::uint8_t r = 0; r < RegisterCount; ++r) {
+    for (std::uint8_t r = 0; r < MaxRegisters; ++r) {
         const Value joined = JoinValue(existing.regs[r], incoming.regs[r], spanningNodes);
         if (!SameValue(joined, existing.regs[r])) {
             existing.regs[r] = widen ? Value{} : joined;

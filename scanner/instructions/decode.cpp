@@ -181,7 +181,7 @@ std::uint8_t RegisterNumber(ZydisRegister reg)
     }
     const ZydisRegister enclosing = ZydisRegisterGetLargestEnclosing(ZYDIS_MACHINE_MODE_LONG_64, reg);
     const int number = static_cast<int>(enclosing) - static_cast<int>(ZYDIS_REGISTER_RAX);
-    return number >= 0 && number < RegisterCount ? static_cast<std::uint8_t>(number) : RegisterNone;
+    return number >= 0 && number < X86RegisterCount ? static_cast<std::uint8_t>(number) : RegisterNone;
 }
 
 bool IsHighByte(ZydisRegister reg)

@@ -75,9 +75,12 @@ enum class AddressForm : std::uint8_t {
     Absolute,  // the displacement alone, as an address of the mode's width
 };
 
-// General-purpose registers by number (rax 0 ... r15 15), whatever the width used.
+// General-purpose registers by number, as each machine's adapter numbers them: fewer than
+// MaxRegisters, so that a set of them is a 32-bit mask (ARM64 has x0 to x30 and sp).
 constexpr std::uint8_t RegisterNone = 0xFF;
-constexpr std::uint8_t RegisterCount = 16;
+constexpr std::uint8_t MaxRegisters = 32;
+// x86 and x64 by encoding (rax 0 ... r15 15), whatever the width used.
+constexpr std::uint8_t X86RegisterCount = 16;
 constexpr std::uint8_t RegisterAx = 0;
 constexpr std::uint8_t RegisterCx = 1;
 constexpr std::uint8_t RegisterDx = 2;
