@@ -172,8 +172,9 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared, const WdmF
     for (const PeExport& exported : image.exports) {
         for (const RegistrationFact& fact : RegistrationFacts) {
             if (exported.name == fact.name && PeIsExecutable(image, exported.rva)) {
-                std::vector<Value> args(fact.recordArgument + 1U);
-                args[fact.recordArgument] = MakeObject(WdmRegistration, 0);
+                std::vector<Value> args(fact.argument + 1U);
+                args[fact.argument] =
+                    MakeObject(fact.arrives == DriverArrives::Itself ? WdmDriverObject : WdmRegistration, 0);
                 work.push_back(InstallWork{exported.rva, args, 0});
             }
         }

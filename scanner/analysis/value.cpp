@@ -95,6 +95,9 @@ bool SameValue(const Value& a, const Value& b)
     if (a.kind == ValueKind::Constant) {
         return true;
     }
+    if (a.kind == ValueKind::LowConstant) {
+        return a.entrySize == b.entrySize;
+    }
     if (a.kind == ValueKind::ConstantSet) {
         return a.setCount == b.setCount && std::equal(a.set, a.set + a.setCount, b.set);
     }

@@ -201,10 +201,90 @@ bool FollowsItsCompare(const FlagsState& flags, const Instruction& instruction)
     return flags.end == RvaOf(instruction) || flags.field.kind == ValueKind::Object;
 }
 
+// Whether a branch on the flags of two known numbers is taken; false for a condition the walk
+// does not read, which leaves both ways open.
+bool DecideBranch(const FlagsState& flags, Condition condition, bool& taken)
+{
+    const std::uint64_t sign = std::uint64_t{1} << (flags.size * 8U - 1);
+    const bool test = flags.setter == Operation::Test;
+    const std::uint64_t result = (test ? flags.left & flags.right : flags.left - flags.right) & SizeMask(flags.size);
+    const bool zero = result == 0;
+    const bool carry = !test && flags.left < flags.right;
+    // Signed order: x < y as the sign of x - y and the overflow tell it; a test clears overflow.
+    const auto signedOf = [&](std::uint64_t x) { return static_cast<std::int64_t>((x ^ sign) - sign); };
+    const bool less = test ? (result & sign) != 0 : signedOf(flags.left) < signedOf(flags.right);
+    switch (condition) {
+    case Condition::Equal:
+        taken = zero;
+        return true;
+    case Condition::NotEqual:
+        taken = !zero;
+        return true;
+    case Condition::Above:
+        taken = !carry && !zero;
+        return true;
+    case Condition::AboveOrEqual:
+        taken = !carry;
+        return true;
+    case Condition::Below:
+        taken = carry;
+        return true;
+    case Condition::BelowOrEqual:
+        taken = carry || zero;
+        return true;
+    case Condition::Greater:
+        taken = !less && !zero;
+        return true;
+    case Condition::GreaterOrEqual:
+        taken = !less;
+        return true;
+    case Condition::Less:
+        taken = less;
+        return true;
+    case Condition::LessOrEqual:
+        taken = less || zero;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// bt leaves the bit in CF; a test of 1 << index with the mask leaves ZF clear for it.
+void ReportBitTest(Walker& walker, const State& state, const Instruction& instruction)
+{
+    const FlagsState& flags = state.flags;
+    const std::uint32_t fallthrough = RvaOf(instruction) + instruction.length;
+    const Condition set = flags.zeroOnly ? Condition::NotEqual : Condition::Below;
+    const Condition clear = flags.zeroOnly ? Condition::Equal : Condition::AboveOrEqual;
+    if (instruction.condition == set) {
+        walker.client.BitTest(state, RvaOf(instruction), TargetRvaOf(instruction), fallthrough);
+    } else if (instruction.condition == clear) {
+        walker.client.BitTest(state, RvaOf(instruction), fallthrough, TargetRvaOf(instruction));
+    }
+}
+
+// A branch on two known numbers goes one way only.
+bool FollowDecidedBranch(Walker& walker, const State& state, const Instruction& branch)
+{
+    bool taken = false;
+    if (!state.flags.decided || !DecideBranch(state.flags, branch.condition, taken)) {
+        return false;
+    }
+    if (!taken) {
+        Enqueue(walker, RvaOf(branch) + branch.length, state);
+    } else if (branch.hasTarget) {
+        Enqueue(walker, TargetRvaOf(branch), state);
+    }
+    return true;
+}
+
 }  // namespace
 
 void ExecuteBranch(Walker& walker, State& state, const Instruction& branch)
 {
+    if (FollowDecidedBranch(walker, state, branch)) {
+        return;
+    }
     // After `setcc r8; test r8, r8`, jne branches where the setcc's condition held.
     Instruction instruction = branch;
     if (state.flags.valid && state.flags.stored != Condition::None) {
@@ -220,20 +300,13 @@ void ExecuteBranch(Walker& walker, State& state, const Instruction& branch)
     const FlagsState& flags = state.flags;
     const bool adjacent = FollowsItsCompare(flags, instruction);
     if (flags.valid && flags.bitTest) {
-        // bt leaves the bit in CF; a test of 1 << index with the mask leaves ZF clear for it.
-        const Condition set = flags.zeroOnly ? Condition::NotEqual : Condition::Below;
-        const Condition clear = flags.zeroOnly ? Condition::Equal : Condition::AboveOrEqual;
-        if (instruction.condition == set) {
-            walker.client.BitTest(state, RvaOf(instruction), TargetRvaOf(instruction));
-        } else if (instruction.condition == clear) {
-            walker.client.BitTest(state, RvaOf(instruction), fallthrough);
-        }
+        ReportBitTest(walker, state, instruction);
     } else if (flags.valid && (flags.value.kind == ValueKind::Code || adjacent)) {
         if (instruction.condition == Condition::Equal) {
-            walker.client.Equality(state, RvaOf(instruction), TargetRvaOf(instruction));
+            walker.client.Equality(state, RvaOf(instruction), TargetRvaOf(instruction), fallthrough);
             LearnEquality(taken, flags);
         } else if (instruction.condition == Condition::NotEqual) {
-            walker.client.Equality(state, RvaOf(instruction), fallthrough);
+            walker.client.Equality(state, RvaOf(instruction), fallthrough, TargetRvaOf(instruction));
             LearnEquality(fall, flags);
         } else if (instruction.condition != Condition::Other && !flags.zeroOnly) {
             ExecuteRange(walker, instruction, flags, taken, fall);
@@ -257,6 +330,12 @@ void ExecuteIndirectJump(Walker& walker, State& state, const Instruction& instru
     }
     if (target.kind == ValueKind::TableEntry) {
         ExecuteTableJump(walker, state, instruction, target);
+        return;
+    }
+    // A jump to a known place in this function: one case of a table indexed by a known number.
+    std::uint32_t rva = 0;
+    if (FunctionRva(*walker.shared.image, target, rva) && !IsFunctionStart(walker.shared, rva)) {
+        Enqueue(walker, rva, state);
         return;
     }
     const Callee callee = ResolveCallee(walker, state, instruction);

@@ -39,6 +39,28 @@ Value ImmediateValue(const Walker& walker, const Instruction& instruction, const
     return MakeConstant(operand.imm & SizeMask(operand.size == 0 ? 8 : std::max<std::uint8_t>(operand.size, 4)), rva);
 }
 
+// A register after a write of its low bytes: a known number written over a known number is
+// known whole; over anything else, only as wide as the write.
+Value WithLowBytes(const Value& old, const Value& written, std::uint8_t size)
+{
+    if (written.kind != ValueKind::Constant) {
+        return Value{};
+    }
+    const std::uint64_t mask = SizeMask(size);
+    const auto low = static_cast<std::uint64_t>(written.number) & mask;
+    if (old.kind == ValueKind::Constant) {
+        return MakeConstant((static_cast<std::uint64_t>(old.number) & ~mask) | low, written.site);
+    }
+    Value value = MakeConstant(low, written.site);
+    value.kind = ValueKind::LowConstant;
+    value.entrySize = size;
+    if (old.kind == ValueKind::LowConstant && old.entrySize > size) {
+        value.number = static_cast<std::int64_t>((static_cast<std::uint64_t>(old.number) & ~mask) | low);
+        value.entrySize = old.entrySize;
+    }
+    return value;
+}
+
 void StoreStackSlot(Walker& walker, State& state, std::int64_t offset, std::uint8_t size, const Value& value)
 {
     if (!StoreSlot(state, offset, size, value, walker.shared.limits->maxStackSlots)) {
@@ -77,6 +99,10 @@ Value ReadTableEntry(const AddressValue& address, const Instruction& instruction
 Value ReadLink(const Walker& walker, const Value& pointer, const Instruction& instruction, const Operand& operand)
 {
     const Tracking& tracking = walker.client.tracking;
+    const KnownField& known = tracking.known;
+    if (known.from == pointer.node && pointer.number == known.offset && operand.size == known.size) {
+        return MakeConstant(known.value, RvaOf(instruction));
+    }
     for (std::size_t i = 0; i < tracking.linkCount; ++i) {
         const ChainLink& link = tracking.links[i];
         if (link.from != pointer.node || pointer.number != link.offset || operand.size != link.size) {
@@ -175,6 +201,11 @@ Value ValueOfRegister(const State& state, const Operand& operand)
         return Value{};
     }
     Value value = state.regs[operand.reg];
+    if (value.kind == ValueKind::LowConstant) {
+        return operand.size <= value.entrySize
+                   ? MakeConstant(static_cast<std::uint64_t>(value.number) & SizeMask(operand.size), value.site)
+                   : Value{};
+    }
     if (operand.size >= 4) {
         if (operand.size == 4 && (value.kind == ValueKind::Constant || value.kind == ValueKind::ConstantSet)) {
             std::vector<std::uint64_t> numbers = ConstantsOf(value);
@@ -226,6 +257,7 @@ AddressValue EvaluateAddress(const Walker& walker, const State& state, const Ope
         }
         if (value.kind == ValueKind::Constant) {
             offset += value.number * scale;
+            address.knownIndex = true;
             return;
         }
         if (IsIndexValue(value) && !address.hasTableIndex) {
@@ -261,6 +293,15 @@ Value ReadMemory(Walker& walker, const State& state, const Instruction& instruct
     }
     if (address.unknownIndex || address.hasTableIndex) {
         return Value{};
+    }
+    // One entry of a table of 32-bit offsets in read-only data (x64's jump tables), picked by a
+    // known index: the walk follows only the case the index names.
+    std::uint32_t entry = 0;
+    if (address.knownIndex && address.pointer.kind == ValueKind::Address && operand.size == 4 &&
+        walker.machine.pointerSize == 8 &&
+        PeIsReadOnly(walker.image, static_cast<std::uint32_t>(address.pointer.number)) &&
+        PeReadU32(walker.image, static_cast<std::uint32_t>(address.pointer.number), entry)) {
+        return MakeConstant(entry, RvaOf(instruction));
     }
     return ReadField(walker, state, address.pointer, instruction, operand);
 }
@@ -304,7 +345,9 @@ void WriteOperand(Walker& walker, State& state, const Operand& operand, const Va
         if (operand.reg == RegisterNone) {
             return;
         }
-        state.regs[operand.reg] = operand.size >= 4 && !operand.highByte ? value : Value{};
+        state.regs[operand.reg] = operand.size >= 4 && !operand.highByte ? value
+                                  : operand.highByte                     ? Value{}
+                                                     : WithLowBytes(state.regs[operand.reg], value, operand.size);
         return;
     }
     if (operand.kind == OperandKind::Memory) {

@@ -29,21 +29,22 @@ const ZydisDecoder& DecoderFor(DecodeMode mode)
 Operation OperationOf(ZydisMnemonic mnemonic)
 {
     switch (mnemonic) {
+    // The stack forms and the widening moves are moves; LowerX86Forms gives their operands.
     case ZYDIS_MNEMONIC_MOV:
-        return Operation::Move;
     case ZYDIS_MNEMONIC_MOVZX:
-        return Operation::Move;
     case ZYDIS_MNEMONIC_MOVSX:
     case ZYDIS_MNEMONIC_MOVSXD:
+    case ZYDIS_MNEMONIC_CDQE:
+    case ZYDIS_MNEMONIC_PUSH:
+    case ZYDIS_MNEMONIC_POP:
+    case ZYDIS_MNEMONIC_LEAVE:
         return Operation::Move;
     case ZYDIS_MNEMONIC_LEA:
         return Operation::AddressOf;
     case ZYDIS_MNEMONIC_ADD:
-        return Operation::Add;
-    case ZYDIS_MNEMONIC_SUB:
-        return Operation::Subtract;
     case ZYDIS_MNEMONIC_INC:
         return Operation::Add;
+    case ZYDIS_MNEMONIC_SUB:
     case ZYDIS_MNEMONIC_DEC:
         return Operation::Subtract;
     case ZYDIS_MNEMONIC_AND:
@@ -74,14 +75,6 @@ Operation OperationOf(ZydisMnemonic mnemonic)
         return Operation::Call;
     case ZYDIS_MNEMONIC_RET:
         return Operation::Return;
-    case ZYDIS_MNEMONIC_PUSH:
-        return Operation::Move;
-    case ZYDIS_MNEMONIC_POP:
-        return Operation::Move;
-    case ZYDIS_MNEMONIC_LEAVE:
-        return Operation::Move;
-    case ZYDIS_MNEMONIC_CDQE:
-        return Operation::Move;
     case ZYDIS_MNEMONIC_XCHG:
         return Operation::Exchange;
     case ZYDIS_MNEMONIC_NOP:

@@ -1,6 +1,7 @@
 // A driver that hands its requests to a class library through a routine the analysis does not
 // follow says so, so that its result reads as possibly incomplete; an image that only names
-// such a routine without being a driver does not.
+// such a routine without being a driver does not. The library itself, which exports the
+// routine, is read through it.
 #include "scan.h"
 #include "test_image.h"
 
@@ -29,6 +30,49 @@ TEST(ScanImage, ADriverThatRegistersThroughAClassLibrarySaysItsCodesMayBeMissing
         const std::string note = "the driver hands requests to a library through ClassInitialize (CLASSPNP.SYS); the "
                                  "codes of the routines it registers there are not followed";
         EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), note), driver ? 1 : 0);
+    }
+}
+
+// A port library's ScsiPortInitialize(DriverObject, ...) stores its own dispatch routine into the
+// miniport's driver object; scanning the library reads the codes of that routine. An export by
+// any other name is no registration routine and is not walked as one.
+TEST(ScanImage, APortLibraryIsReadThroughTheRoutineThatRegistersItsClients)
+{
+    const Bytes code = {
+        0x8B, 0x44, 0x24, 0x04,                    // mov eax, [esp+4]: the driver object
+        0xC7, 0x40, 0x70, 0x40, 0x10, 0x00, 0x10,  // mov [eax+0x70], 0x10001040: MajorFunction[14]
+        0xC2, 0x10, 0x00,                          // ret 16
+    };
+    const Bytes dispatch = {
+        0x8B, 0x44, 0x24, 0x08,        // mov eax, [esp+8]: the IRP
+        0x8B, 0x40, 0x60,              // mov eax, [eax+0x60]: its current stack location
+        0x8B, 0x40, 0x0C,              // mov eax, [eax+0xC]: IoControlCode
+        0x3D, 0x0C, 0x10, 0x04, 0x00,  // cmp eax, 0x4100C
+        0x75, 0x05,                    // jne fail
+        0x31, 0xC0, 0xC2, 0x08, 0x00,  // xor eax, eax; ret 8
+        0xB8, 0x10, 0x00, 0x00, 0xC0,  // fail: mov eax, STATUS_INVALID_DEVICE_REQUEST
+        0xC2, 0x08, 0x00,              // ret 8
+    };
+    const Bytes entry = {0x31, 0xC0, 0xC2, 0x08, 0x00};  // DriverEntry: xor eax, eax; ret 8
+    for (const char* name : {"ScsiPortInitialize", "ScsiPortNotify"}) {
+        SCOPED_TRACE(name);
+        Bytes bytes = BuildImage(false);
+        Put16(bytes, Optional + 68, SubsystemNative);
+        Put32(bytes, Optional + 16, TextRva + 0x80);
+        std::copy(code.begin(), code.end(), bytes.begin() + TextRaw);
+        std::copy(dispatch.begin(), dispatch.end(), bytes.begin() + TextRaw + 0x40);
+        std::copy(entry.begin(), entry.end(), bytes.begin() + TextRaw + 0x80);
+        PutText(bytes, Rdata(ExportNameAt), name);
+        const Loaded loaded = Load(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+        const ScanResult result = ScanImage(loaded.image);
+        const bool registers = std::string(name) == "ScsiPortInitialize";
+        ASSERT_EQ(result.findings.size(), registers ? 1U : 0U);
+        if (registers) {
+            EXPECT_EQ(result.findings[0].code, 0x4100CU);
+            EXPECT_EQ(result.findings[0].use, CodeUse::Handled);
+            EXPECT_EQ(result.findings[0].major, MajorFunction::DeviceControl);
+        }
     }
 }
 
