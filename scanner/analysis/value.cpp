@@ -200,16 +200,16 @@ bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNod
         }
     }
     changed = JoinSlots(existing.slots, incoming, spanningNodes, widen) || changed;
-    if (!existing.vectors.empty()) {
-        const bool same = existing.vectors.size() == incoming.vectors.size() &&
-                          std::equal(existing.vectors.begin(), existing.vectors.end(), incoming.vectors.begin(),
-                                     [](const VectorValue& x, const VectorValue& y) {
-                                         return x.reg == y.reg && SameValue(x.low, y.low) && SameValue(x.high, y.high);
-                                     });
-        if (!same) {
-            existing.vectors.clear();
-            changed = true;
-        }
+    // A vector register keeps its halves where both paths agree on them.
+    const auto differs = [&](const VectorValue& x) {
+        return std::none_of(incoming.vectors.begin(), incoming.vectors.end(), [&](const VectorValue& y) {
+            return x.reg == y.reg && SameValue(x.low, y.low) && SameValue(x.high, y.high);
+        });
+    };
+    const auto kept = std::remove_if(existing.vectors.begin(), existing.vectors.end(), differs);
+    if (kept != existing.vectors.end()) {
+        existing.vectors.erase(kept, existing.vectors.end());
+        changed = true;
     }
     const FlagsState& a = existing.flags;
     const FlagsState& b = incoming.flags;

@@ -84,4 +84,20 @@ TEST(Join, WidenedAStateThatKeepsChangingSettlesAndKeepsWhatAgrees)
     }
 }
 
+// Vector registers keep the halves both paths agree on: a path that changed one register does
+// not make the join forget another that holds two function addresses for one store.
+TEST(JoinState, KeepsTheVectorRegistersBothPathsAgreeOn)
+{
+    const Value dispatch = MakeObject(0, 0x1000);
+    State existing;
+    existing.vectors = {VectorValue{7, dispatch, dispatch}, VectorValue{0, dispatch, Value{}}};
+    State incoming;
+    incoming.vectors = {VectorValue{0, MakeObject(0, 0x2000), Value{}}, VectorValue{7, dispatch, dispatch}};
+    EXPECT_TRUE(JoinState(existing, incoming, 0, false));
+    ASSERT_EQ(existing.vectors.size(), 1U);
+    EXPECT_EQ(existing.vectors[0].reg, 7);
+    EXPECT_TRUE(SameValue(existing.vectors[0].high, dispatch));
+    EXPECT_FALSE(JoinState(existing, incoming, 0, false));
+}
+
 }  // namespace
