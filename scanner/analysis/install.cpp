@@ -158,6 +158,28 @@ void TraceOtherSlots(WalkShared& shared, const std::vector<DriverStore>& stores)
     }
 }
 
+// A class library's exported routines that its clients call with a request.
+void AddExportedDispatch(WalkShared& shared, std::vector<DispatchRoutine>& routines)
+{
+    for (const PeExport& exported : shared.image->exports) {
+        for (const ExportedDispatchFact& fact : ExportedDispatchFacts) {
+            const MajorFunction major =
+                fact.slot == IrpMjDeviceControl ? MajorFunction::DeviceControl : MajorFunction::InternalDeviceControl;
+            const bool known = std::any_of(routines.begin(), routines.end(), [&](const DispatchRoutine& routine) {
+                return routine.rva == exported.rva && routine.major == major;
+            });
+            if (exported.name != fact.name || known || !PeIsExecutable(*shared.image, exported.rva)) {
+                continue;
+            }
+            if (Tracing(shared)) {
+                Trace(shared, "install: " + TraceAddress(shared, exported.rva) + " kept: exported as " +
+                                  std::string(fact.name) + " (" + MajorFunctionName(major) + ")");
+            }
+            routines.push_back(DispatchRoutine{exported.rva, major});
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm)
@@ -211,5 +233,6 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared, const WdmF
     }
     ChooseRoutines(shared, stores, IrpMjDeviceControl, MajorFunction::DeviceControl, routines);
     ChooseRoutines(shared, stores, IrpMjInternalDeviceControl, MajorFunction::InternalDeviceControl, routines);
+    AddExportedDispatch(shared, routines);
     return routines;
 }

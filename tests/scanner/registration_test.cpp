@@ -33,12 +33,13 @@ TEST(ScanImage, ADriverThatRegistersThroughAClassLibrarySaysItsCodesMayBeMissing
     }
 }
 
-// A port library's ScsiPortInitialize(DriverObject, ...) stores its own dispatch routine into the
-// miniport's driver object; scanning the library reads the codes of that routine. An export by
-// any other name is no registration routine and is not walked as one.
-TEST(ScanImage, APortLibraryIsReadThroughTheRoutineThatRegistersItsClients)
+// A library exports what its clients call: ScsiPortInitialize(DriverObject, ...) stores the
+// library's own dispatch routine into the client's driver object, and ClassDeviceControl and
+// ClassInternalIoControl are called with the client's requests. Scanning the library reads the
+// codes of those routines; an export by any other name is not read as one of them.
+TEST(ScanImage, ALibraryIsReadThroughTheRoutinesItExportsToItsClients)
 {
-    const Bytes code = {
+    const Bytes registration = {
         0x8B, 0x44, 0x24, 0x04,                    // mov eax, [esp+4]: the driver object
         0xC7, 0x40, 0x70, 0x40, 0x10, 0x00, 0x10,  // mov [eax+0x70], 0x10001040: MajorFunction[14]
         0xC2, 0x10, 0x00,                          // ret 16
@@ -54,24 +55,36 @@ TEST(ScanImage, APortLibraryIsReadThroughTheRoutineThatRegistersItsClients)
         0xC2, 0x08, 0x00,              // ret 8
     };
     const Bytes entry = {0x31, 0xC0, 0xC2, 0x08, 0x00};  // DriverEntry: xor eax, eax; ret 8
-    for (const char* name : {"ScsiPortInitialize", "ScsiPortNotify"}) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* name;
+        std::uint32_t exported;  // into .text: the registration routine at 0, the dispatch one at 0x40
+        MajorFunction major;     // None: nothing found
+    };
+    const Case cases[] = {
+        {"ScsiPortInitialize", 0, MajorFunction::DeviceControl},
+        {"ScsiPortNotify", 0, MajorFunction::None},
+        {"ClassDeviceControl", 0x40, MajorFunction::DeviceControl},
+        {"ClassInternalIoControl", 0x40, MajorFunction::InternalDeviceControl},
+        {"ClassDeviceControlEx", 0x40, MajorFunction::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Bytes bytes = BuildImage(false);
         Put16(bytes, Optional + 68, SubsystemNative);
         Put32(bytes, Optional + 16, TextRva + 0x80);
-        std::copy(code.begin(), code.end(), bytes.begin() + TextRaw);
+        std::copy(registration.begin(), registration.end(), bytes.begin() + TextRaw);
         std::copy(dispatch.begin(), dispatch.end(), bytes.begin() + TextRaw + 0x40);
         std::copy(entry.begin(), entry.end(), bytes.begin() + TextRaw + 0x80);
-        PutText(bytes, Rdata(ExportNameAt), name);
+        Put32(bytes, Rdata(ExportAddressesAt), TextRva + c.exported);
+        PutText(bytes, Rdata(ExportNameAt), c.name);
         const Loaded loaded = Load(bytes);
         ASSERT_TRUE(loaded.ok) << loaded.error.reason;
         const ScanResult result = ScanImage(loaded.image);
-        const bool registers = std::string(name) == "ScsiPortInitialize";
-        ASSERT_EQ(result.findings.size(), registers ? 1U : 0U);
-        if (registers) {
+        ASSERT_EQ(result.findings.size(), c.major == MajorFunction::None ? 0U : 1U);
+        if (c.major != MajorFunction::None) {
             EXPECT_EQ(result.findings[0].code, 0x4100CU);
             EXPECT_EQ(result.findings[0].use, CodeUse::Handled);
-            EXPECT_EQ(result.findings[0].major, MajorFunction::DeviceControl);
+            EXPECT_EQ(result.findings[0].major, c.major);
         }
     }
 }
