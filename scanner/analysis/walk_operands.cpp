@@ -223,6 +223,12 @@ Value ValueOfRegister(const State& state, const Operand& operand)
         }
         return ValueOfConstants(std::move(numbers), value.site);
     }
+    // GCC tests the low byte of 1 << index for the bits below 8 (test al, 1).
+    if (value.kind == ValueKind::BitOf) {
+        value.set[0] = (value.setCount == 1 ? value.set[0] : ~std::uint64_t{0}) & SizeMask(operand.size);
+        value.setCount = 1;
+        return value;
+    }
     if (value.kind == ValueKind::Code && value.form.add == 0 && value.form.rotate == 0) {
         value.form.mask &= static_cast<std::uint32_t>(SizeMask(operand.size)) >> value.form.shift;
         value.form.bounded = false;
