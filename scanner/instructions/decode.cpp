@@ -346,6 +346,29 @@ void LowerX86Forms(const ZydisDecodedInstruction& decoded, Instruction& instruct
     }
 }
 
+// What the full decode and the sketch share: the instruction's place, length and operation.
+void BeginInstruction(const ZydisDecodedInstruction& decoded, std::uint64_t address, Instruction& instruction)
+{
+    instruction = Instruction{};
+    instruction.address = address;
+    instruction.length = decoded.length;
+    instruction.operation = OperationOf(decoded.mnemonic);
+    instruction.condition = ConditionOf(decoded.mnemonic);
+    if (instruction.condition != Condition::None) {
+        instruction.operation = Operation::Branch;
+    }
+}
+
+void ReduceVisibleOperands(const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand* operands,
+                           Instruction& instruction)
+{
+    const std::uint8_t visible = decoded.operand_count_visible < 3 ? decoded.operand_count_visible : 3;
+    instruction.operandCount = visible;
+    for (std::uint8_t i = 0; i < visible; ++i) {
+        ReduceOperand(decoded, operands[i], instruction, instruction.operands[i]);
+    }
+}
+
 }  // namespace
 
 bool DecodeInstruction(const std::uint8_t* bytes, std::size_t size, std::uint64_t address, DecodeMode mode,
@@ -356,25 +379,14 @@ bool DecodeInstruction(const std::uint8_t* bytes, std::size_t size, std::uint64_
     if (!ZYAN_SUCCESS(ZydisDecoderDecodeFull(&DecoderFor(mode), bytes, size, &decoded, operands))) {
         return false;
     }
-    instruction = Instruction{};
-    instruction.address = address;
-    instruction.length = decoded.length;
-    instruction.operation = OperationOf(decoded.mnemonic);
-    instruction.condition = ConditionOf(decoded.mnemonic);
-    if (instruction.condition != Condition::None) {
-        instruction.operation = Operation::Branch;
-    }
+    BeginInstruction(decoded, address, instruction);
     if (instruction.operation == Operation::SetIf) {
         instruction.condition = SetccConditionOf(decoded.mnemonic);
     }
     const ZydisAccessedFlags* flags = decoded.cpu_flags;
     instruction.writesFlags =
         flags != nullptr && (flags->modified | flags->set_0 | flags->set_1 | flags->undefined) != 0;
-    const std::uint8_t visible = decoded.operand_count_visible < 3 ? decoded.operand_count_visible : 3;
-    instruction.operandCount = visible;
-    for (std::uint8_t i = 0; i < visible; ++i) {
-        ReduceOperand(decoded, operands[i], instruction, instruction.operands[i]);
-    }
+    ReduceVisibleOperands(decoded, operands, instruction);
     for (std::uint8_t i = 0; i < decoded.operand_count; ++i) {
         const ZydisDecodedOperand& operand = operands[i];
         if (operand.type == ZYDIS_OPERAND_TYPE_REGISTER && (operand.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE) != 0) {
@@ -397,14 +409,7 @@ bool DecodeInstructionSketch(const std::uint8_t* bytes, std::size_t size, std::u
     if (!ZYAN_SUCCESS(ZydisDecoderDecodeInstruction(&decoder, &context, bytes, size, &decoded))) {
         return false;
     }
-    instruction = Instruction{};
-    instruction.address = address;
-    instruction.length = decoded.length;
-    instruction.operation = OperationOf(decoded.mnemonic);
-    instruction.condition = ConditionOf(decoded.mnemonic);
-    if (instruction.condition != Condition::None) {
-        instruction.operation = Operation::Branch;
-    }
+    BeginInstruction(decoded, address, instruction);
     // Only a relative operand or, in 32-bit code, a 32-bit displacement can name one (64-bit
     // code names its data RIP-relative).
     const bool addressed = (decoded.attributes & ZYDIS_ATTRIB_IS_RELATIVE) != 0 ||
@@ -417,10 +422,6 @@ bool DecodeInstructionSketch(const std::uint8_t* bytes, std::size_t size, std::u
             ZydisDecoderDecodeOperands(&decoder, &context, &decoded, operands, decoded.operand_count_visible))) {
         return false;
     }
-    const std::uint8_t visible = decoded.operand_count_visible < 3 ? decoded.operand_count_visible : 3;
-    instruction.operandCount = visible;
-    for (std::uint8_t i = 0; i < visible; ++i) {
-        ReduceOperand(decoded, operands[i], instruction, instruction.operands[i]);
-    }
+    ReduceVisibleOperands(decoded, operands, instruction);
     return true;
 }

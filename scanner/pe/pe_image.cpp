@@ -81,37 +81,33 @@ bool Fail(PeError& error, const char* reason, std::uint64_t offset, PeErrorKind 
     return false;
 }
 
-bool ReadU16(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset, std::uint16_t& value)
+// A little-endian field of a record of size bytes, when the record holds all of it.
+template <typename Unsigned>
+bool ReadLittle(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset, Unsigned& value)
 {
-    if (offset > size || size - offset < 2) {
+    if (offset > size || size - offset < sizeof(Unsigned)) {
         return false;
     }
-    value = static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8U));
+    value = 0;
+    for (std::size_t i = sizeof(Unsigned); i-- > 0;) {
+        value = static_cast<Unsigned>((value << 8U) | bytes[offset + i]);
+    }
     return true;
+}
+
+bool ReadU16(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset, std::uint16_t& value)
+{
+    return ReadLittle(bytes, size, offset, value);
 }
 
 bool ReadU32(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset, std::uint32_t& value)
 {
-    if (offset > size || size - offset < 4) {
-        return false;
-    }
-    value = 0;
-    for (std::size_t i = 4; i-- > 0;) {
-        value = (value << 8U) | bytes[offset + i];
-    }
-    return true;
+    return ReadLittle(bytes, size, offset, value);
 }
 
 bool ReadU64(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset, std::uint64_t& value)
 {
-    if (offset > size || size - offset < 8) {
-        return false;
-    }
-    value = 0;
-    for (std::size_t i = 8; i-- > 0;) {
-        value = (value << 8U) | bytes[offset + i];
-    }
-    return true;
+    return ReadLittle(bytes, size, offset, value);
 }
 
 std::uint32_t VirtualExtent(const PeSection& section)
@@ -384,96 +380,108 @@ bool ReadThunks(PeImage& image, const std::string& dll, std::uint32_t lookupRva,
     }
 }
 
-bool ReadImports(PeImage& image, const Headers& headers, PeError& error)
+// A table of import descriptors, which a null entry ends: linkers disagree on what the
+// directory's size covers. Its messages name the table.
+struct DescriptorTable {
+    std::size_t descriptorSize;
+    const char* outside;
+    const char* unterminated;
+    const char* tooMany;
+};
+
+// Reads each descriptor of the table until isEnd says one ends it, read returning false on
+// what it cannot take; at most MaxImportDescriptors.
+template <typename IsEnd, typename Read>
+bool ReadDescriptors(const PeImage& image, const Headers& headers, Directory directory, const DescriptorTable& table,
+                     PeError& error, IsEnd isEnd, Read read)
 {
-    const DirectoryEntry entry = ReadDirectoryEntry(image, headers, ImportDirectory);
+    const DirectoryEntry entry = ReadDirectoryEntry(image, headers, directory);
     if (entry.rva == 0 || entry.size == 0) {
         return true;
     }
     std::size_t available = 0;
     const std::uint8_t* at = PeBytesAt(image, entry.rva, available);
     if (at == nullptr) {
-        return Fail(error, "import directory outside every section", entry.fieldOffset);
+        return Fail(error, table.outside, entry.fieldOffset);
     }
-    // Linkers disagree on what the directory's size covers; the null descriptor ends it.
+    const std::size_t size = table.descriptorSize;
     for (std::size_t i = 0;; ++i) {
-        const std::uint64_t offset = static_cast<std::uint64_t>(at - image.bytes) + i * ImportDescriptorSize;
-        if (available < (i + 1) * ImportDescriptorSize) {
-            return Fail(error, "import descriptors without a terminator", offset);
+        const std::uint64_t offset = static_cast<std::uint64_t>(at - image.bytes) + i * size;
+        if (available < (i + 1) * size) {
+            return Fail(error, table.unterminated, offset);
         }
-        const std::uint8_t* descriptor = at + i * ImportDescriptorSize;
-        if (IsZero(descriptor, ImportDescriptorSize)) {
+        const std::uint8_t* descriptor = at + i * size;
+        if (isEnd(descriptor)) {
             return true;
         }
         if (i >= MaxImportDescriptors) {
-            return Fail(error, "too many import descriptors", offset);
+            return Fail(error, table.tooMany, offset);
         }
-        std::uint32_t lookup = 0;
-        std::uint32_t nameRva = 0;
-        std::uint32_t iat = 0;
-        ReadU32(descriptor, ImportDescriptorSize, 0, lookup);
-        ReadU32(descriptor, ImportDescriptorSize, 12, nameRva);
-        ReadU32(descriptor, ImportDescriptorSize, 16, iat);
-        std::string dll;
-        if (!ReadName(image, nameRva, dll)) {
-            return Fail(error, "import library name outside its section or without a terminator", offset + 12);
-        }
-        // Without a lookup table the address table holds the names until the loader binds it.
-        if (!ReadThunks(image, dll, lookup != 0 ? lookup : iat, iat, offset, error)) {
+        if (!read(descriptor, offset)) {
             return false;
         }
     }
 }
 
+bool ReadImports(PeImage& image, const Headers& headers, PeError& error)
+{
+    const DescriptorTable table{ImportDescriptorSize, "import directory outside every section",
+                                "import descriptors without a terminator", "too many import descriptors"};
+    const auto isEnd = [](const std::uint8_t* descriptor) { return IsZero(descriptor, ImportDescriptorSize); };
+    return ReadDescriptors(image, headers, ImportDirectory, table, error, isEnd,
+                           [&](const std::uint8_t* descriptor, std::uint64_t offset) {
+                               std::uint32_t lookup = 0;
+                               std::uint32_t nameRva = 0;
+                               std::uint32_t iat = 0;
+                               ReadU32(descriptor, ImportDescriptorSize, 0, lookup);
+                               ReadU32(descriptor, ImportDescriptorSize, 12, nameRva);
+                               ReadU32(descriptor, ImportDescriptorSize, 16, iat);
+                               std::string dll;
+                               if (!ReadName(image, nameRva, dll)) {
+                                   return Fail(error, "import library name outside its section or without a terminator",
+                                               offset + 12);
+                               }
+                               // Without a lookup table the address table holds the names until the loader binds it.
+                               return ReadThunks(image, dll, lookup != 0 ? lookup : iat, iat, offset, error);
+                           });
+}
+
 bool ReadDelayImports(PeImage& image, const Headers& headers, PeError& error)
 {
-    const DirectoryEntry entry = ReadDirectoryEntry(image, headers, DelayImportDirectory);
-    if (entry.rva == 0 || entry.size == 0) {
-        return true;
-    }
-    std::size_t available = 0;
-    const std::uint8_t* at = PeBytesAt(image, entry.rva, available);
-    if (at == nullptr) {
-        return Fail(error, "delay import directory outside every section", entry.fieldOffset);
-    }
-    for (std::size_t i = 0;; ++i) {
-        const std::uint64_t offset = static_cast<std::uint64_t>(at - image.bytes) + i * DelayDescriptorSize;
-        if (available < (i + 1) * DelayDescriptorSize) {
-            return Fail(error, "delay import descriptors without a terminator", offset);
-        }
-        const std::uint8_t* descriptor = at + i * DelayDescriptorSize;
-        std::uint32_t attributes = 0;
+    const DescriptorTable table{DelayDescriptorSize, "delay import directory outside every section",
+                                "delay import descriptors without a terminator", "too many delay import descriptors"};
+    const auto isEnd = [](const std::uint8_t* descriptor) {
         std::uint32_t nameRva = 0;
-        std::uint32_t iat = 0;
-        std::uint32_t names = 0;
-        ReadU32(descriptor, DelayDescriptorSize, 0, attributes);
         ReadU32(descriptor, DelayDescriptorSize, 4, nameRva);
-        ReadU32(descriptor, DelayDescriptorSize, 12, iat);
-        ReadU32(descriptor, DelayDescriptorSize, 16, names);
-        if (nameRva == 0) {
-            return true;
-        }
-        if (i >= MaxImportDescriptors) {
-            return Fail(error, "too many delay import descriptors", offset);
-        }
-        // The first delay-load helpers stored addresses; only 32-bit images have those.
-        if ((attributes & DelayAttributesRvaBased) == 0) {
-            const auto base = static_cast<std::uint32_t>(image.imageBase);
-            if (image.machine != PeMachine::X86 || nameRva < base || iat < base || names < base) {
-                return Fail(error, "delay import descriptor with addresses outside the image", offset);
+        return nameRva == 0;
+    };
+    return ReadDescriptors(
+        image, headers, DelayImportDirectory, table, error, isEnd,
+        [&](const std::uint8_t* descriptor, std::uint64_t offset) {
+            std::uint32_t attributes = 0;
+            std::uint32_t nameRva = 0;
+            std::uint32_t iat = 0;
+            std::uint32_t names = 0;
+            ReadU32(descriptor, DelayDescriptorSize, 0, attributes);
+            ReadU32(descriptor, DelayDescriptorSize, 4, nameRva);
+            ReadU32(descriptor, DelayDescriptorSize, 12, iat);
+            ReadU32(descriptor, DelayDescriptorSize, 16, names);
+            // The first delay-load helpers stored addresses; only 32-bit images have those.
+            if ((attributes & DelayAttributesRvaBased) == 0) {
+                const auto base = static_cast<std::uint32_t>(image.imageBase);
+                if (image.machine != PeMachine::X86 || nameRva < base || iat < base || names < base) {
+                    return Fail(error, "delay import descriptor with addresses outside the image", offset);
+                }
+                nameRva -= base;
+                iat -= base;
+                names -= base;
             }
-            nameRva -= base;
-            iat -= base;
-            names -= base;
-        }
-        std::string dll;
-        if (!ReadName(image, nameRva, dll)) {
-            return Fail(error, "delay import library name outside its section or without a terminator", offset + 4);
-        }
-        if (!ReadThunks(image, dll, names, iat, offset, error)) {
-            return false;
-        }
-    }
+            std::string dll;
+            if (!ReadName(image, nameRva, dll)) {
+                return Fail(error, "delay import library name outside its section or without a terminator", offset + 4);
+            }
+            return ReadThunks(image, dll, names, iat, offset, error);
+        });
 }
 
 bool ReadExports(PeImage& image, const Headers& headers, PeError& error)
