@@ -131,8 +131,9 @@ CallOutcome RecordCall(Walker& walker, const State& state, const Instruction& in
     if (callee.kind == CalleeKind::Internal) {
         walker.result.directCallees.push_back(callee.id);
     }
-    const WalkCall call{RvaOf(instruction), callee.kind, callee.kind == CalleeKind::Import ? callee.slot : callee.id,
-                        std::move(args)};
+    const WalkCall call{
+        RvaOf(instruction), callee.kind,     callee.kind == CalleeKind::Import ? callee.slot : callee.id,
+        std::move(args),    state.knownMask, state.knownBits};
     return walker.client.Call(walker.shared, call, tailCall);
 }
 

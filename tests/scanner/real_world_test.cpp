@@ -181,6 +181,13 @@ TEST_P(WineFolder, HidClassHandlesWhatItRegistersForMinidrivers)
                                               0x000B019C, 0x000B01A0, 0x000B01A2, 0x000B01A4, 0x000B01A8,
                                               0x000B01BA, 0x000B01BE, 0x000B01C2, 0x000B04B0};
     EXPECT_EQ(CodesOf(hidclass.result, CodeUse::Handled, MajorFunction::DeviceControl), expected);
+    // hid_device_xfer_report passes the code it was handed on to the minidriver
+    // (IoBuildDeviceIoControlRequest(code, ...)); on the path of IOCTL_HID_GET_FEATURE the code
+    // is fixed by pdo_ioctl's compare, so that request is sent as well as handled. The other
+    // codes that reach the call meet that path before it and are not known there.
+    const ScanFinding* getFeature = FindingFor(hidclass.result, 0x000B0192, CodeUse::Sent);
+    ASSERT_NE(getFeature, nullptr);
+    EXPECT_EQ(getFeature->how, CodeShape::CallArgument);
 }
 
 // kernelbase's EscapeCommFunction sends ioctls[func] after `if (func > 9) fail`, and only when
