@@ -205,6 +205,9 @@ bool FollowsItsCompare(const FlagsState& flags, const Instruction& instruction)
 // does not read, which leaves both ways open.
 bool DecideBranch(const FlagsState& flags, Condition condition, bool& taken)
 {
+    if (flags.size == 0 || flags.size > 8) {
+        return false;
+    }
     const std::uint64_t sign = std::uint64_t{1} << (flags.size * 8U - 1);
     const bool test = flags.setter == Operation::Test;
     const std::uint64_t result = (test ? flags.left & flags.right : flags.left - flags.right) & SizeMask(flags.size);
