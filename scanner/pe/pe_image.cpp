@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -108,6 +109,20 @@ bool ReadU32(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset, 
 bool ReadU64(const std::uint8_t* bytes, std::size_t size, std::uint64_t offset, std::uint64_t& value)
 {
     return ReadLittle(bytes, size, offset, value);
+}
+
+// Several 32-bit fields of one record, each at its offset; a field the record does not hold
+// stays as it was.
+struct U32Field {
+    std::uint64_t offset;
+    std::uint32_t* value;
+};
+
+void ReadU32Fields(const std::uint8_t* bytes, std::size_t size, std::initializer_list<U32Field> fields)
+{
+    for (const U32Field& field : fields) {
+        ReadU32(bytes, size, field.offset, *field.value);
+    }
 }
 
 std::uint32_t VirtualExtent(const PeSection& section)
@@ -428,22 +443,20 @@ bool ReadImports(PeImage& image, const Headers& headers, PeError& error)
     const DescriptorTable table{ImportDescriptorSize, "import directory outside every section",
                                 "import descriptors without a terminator", "too many import descriptors"};
     const auto isEnd = [](const std::uint8_t* descriptor) { return IsZero(descriptor, ImportDescriptorSize); };
-    return ReadDescriptors(image, headers, ImportDirectory, table, error, isEnd,
-                           [&](const std::uint8_t* descriptor, std::uint64_t offset) {
-                               std::uint32_t lookup = 0;
-                               std::uint32_t nameRva = 0;
-                               std::uint32_t iat = 0;
-                               ReadU32(descriptor, ImportDescriptorSize, 0, lookup);
-                               ReadU32(descriptor, ImportDescriptorSize, 12, nameRva);
-                               ReadU32(descriptor, ImportDescriptorSize, 16, iat);
-                               std::string dll;
-                               if (!ReadName(image, nameRva, dll)) {
-                                   return Fail(error, "import library name outside its section or without a terminator",
-                                               offset + 12);
-                               }
-                               // Without a lookup table the address table holds the names until the loader binds it.
-                               return ReadThunks(image, dll, lookup != 0 ? lookup : iat, iat, offset, error);
-                           });
+    return ReadDescriptors(
+        image, headers, ImportDirectory, table, error, isEnd,
+        [&](const std::uint8_t* descriptor, std::uint64_t offset) {
+            std::uint32_t lookup = 0;
+            std::uint32_t nameRva = 0;
+            std::uint32_t iat = 0;
+            ReadU32Fields(descriptor, ImportDescriptorSize, {{0, &lookup}, {12, &nameRva}, {16, &iat}});
+            std::string dll;
+            if (!ReadName(image, nameRva, dll)) {
+                return Fail(error, "import library name outside its section or without a terminator", offset + 12);
+            }
+            // Without a lookup table the address table holds the names until the loader binds it.
+            return ReadThunks(image, dll, lookup != 0 ? lookup : iat, iat, offset, error);
+        });
 }
 
 bool ReadDelayImports(PeImage& image, const Headers& headers, PeError& error)
@@ -462,10 +475,7 @@ bool ReadDelayImports(PeImage& image, const Headers& headers, PeError& error)
             std::uint32_t nameRva = 0;
             std::uint32_t iat = 0;
             std::uint32_t names = 0;
-            ReadU32(descriptor, DelayDescriptorSize, 0, attributes);
-            ReadU32(descriptor, DelayDescriptorSize, 4, nameRva);
-            ReadU32(descriptor, DelayDescriptorSize, 12, iat);
-            ReadU32(descriptor, DelayDescriptorSize, 16, names);
+            ReadU32Fields(descriptor, DelayDescriptorSize, {{0, &attributes}, {4, &nameRva}, {12, &iat}, {16, &names}});
             // The first delay-load helpers stored addresses; only 32-bit images have those.
             if ((attributes & DelayAttributesRvaBased) == 0) {
                 const auto base = static_cast<std::uint32_t>(image.imageBase);
@@ -502,11 +512,8 @@ bool ReadExports(PeImage& image, const Headers& headers, PeError& error)
     std::uint32_t functions = 0;
     std::uint32_t names = 0;
     std::uint32_t ordinals = 0;
-    ReadU32(at, ExportDirectorySize, 20, functionCount);
-    ReadU32(at, ExportDirectorySize, 24, nameCount);
-    ReadU32(at, ExportDirectorySize, 28, functions);
-    ReadU32(at, ExportDirectorySize, 32, names);
-    ReadU32(at, ExportDirectorySize, 36, ordinals);
+    ReadU32Fields(at, ExportDirectorySize,
+                  {{20, &functionCount}, {24, &nameCount}, {28, &functions}, {32, &names}, {36, &ordinals}});
     if (functionCount > MaxExports || nameCount > MaxExports) {
         return Fail(error, "too many exports", offset + 20);
     }
@@ -594,9 +601,8 @@ bool ReadExceptionDirectory(PeImage& image, const Headers& headers, PeError& err
     for (std::size_t i = 0; i < count; ++i) {
         PeFunctionRange range{};
         std::uint32_t unwind = 0;
-        ReadU32(at, entry.size, i * RuntimeFunctionSize, range.begin);
-        ReadU32(at, entry.size, i * RuntimeFunctionSize + 4, range.end);
-        ReadU32(at, entry.size, i * RuntimeFunctionSize + 8, unwind);
+        const std::uint64_t entryAt = i * RuntimeFunctionSize;
+        ReadU32Fields(at, entry.size, {{entryAt, &range.begin}, {entryAt + 4, &range.end}, {entryAt + 8, &unwind}});
         range.primary = range.begin;
         // An empty or reversed range, or one not in code, describes no function.
         const PeSection* section = PeSectionAt(image, range.begin);
