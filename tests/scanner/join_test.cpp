@@ -100,4 +100,44 @@ TEST(JoinState, KeepsTheVectorRegistersBothPathsAgreeOn)
     EXPECT_FALSE(JoinState(existing, incoming, 0, false));
 }
 
+// A register whose low bytes alone are known joins as a known number only with the same bytes
+// known as wide: the byte 14 on both paths stays 14, and anything else is given up.
+TEST(JoinState, KeepsLowBytesOnlyWhenBothPathsKnowTheSame)
+{
+    const auto known = [](ValueKind kind, std::int64_t number, std::uint8_t bytes) {
+        Value value;
+        value.kind = kind;
+        value.number = number;
+        value.entrySize = bytes;
+        return value;
+    };
+    const auto low = [&](std::int64_t number, std::uint8_t bytes) {
+        return known(ValueKind::LowConstant, number, bytes);
+    };
+    struct Case {
+        const char* what;
+        Value other;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same byte", low(14, 1), true},
+        {"another byte", low(15, 1), false},
+        {"the same number known wider", low(14, 2), false},
+        {"a whole known number", known(ValueKind::Constant, 14, 0), false},
+        {"nothing known", Value{}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        State existing;
+        existing.regs[RegisterAx] = low(14, 1);
+        State incoming;
+        incoming.regs[RegisterAx] = c.other;
+        EXPECT_EQ(JoinState(existing, incoming, 0, false), !c.kept);
+        EXPECT_EQ(SameValue(existing.regs[RegisterAx], low(14, 1)), c.kept);
+        if (!c.kept) {
+            EXPECT_EQ(existing.regs[RegisterAx].kind, ValueKind::Unknown);
+        }
+    }
+}
+
 }  // namespace
