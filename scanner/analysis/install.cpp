@@ -151,7 +151,7 @@ void TraceOtherSlots(WalkShared& shared, const std::vector<DriverStore>& stores)
 {
     for (const DriverStore& store : stores) {
         const auto slot = static_cast<std::uint32_t>(store.slot);
-        if (store.slot >= 0 && slot != IrpMjDeviceControl && slot != IrpMjInternalDeviceControl) {
+        if (store.slot >= 0 && MajorOfSlot(slot) == MajorFunction::None) {
             Trace(shared, "install: " + TraceAddress(shared, store.function) + " dropped: stored " +
                               StoreText(shared, store) + ", not a control request's slot");
         }
@@ -163,8 +163,7 @@ void AddExportedDispatch(WalkShared& shared, std::vector<DispatchRoutine>& routi
 {
     for (const PeExport& exported : shared.image->exports) {
         for (const ExportedDispatchFact& fact : ExportedDispatchFacts) {
-            const MajorFunction major =
-                fact.slot == IrpMjDeviceControl ? MajorFunction::DeviceControl : MajorFunction::InternalDeviceControl;
+            const MajorFunction major = MajorOfSlot(fact.slot);
             const bool known = std::any_of(routines.begin(), routines.end(), [&](const DispatchRoutine& routine) {
                 return routine.rva == exported.rva && routine.major == major;
             });
@@ -231,8 +230,9 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared, const WdmF
     if (Tracing(shared)) {
         TraceOtherSlots(shared, stores);
     }
-    ChooseRoutines(shared, stores, IrpMjDeviceControl, MajorFunction::DeviceControl, routines);
-    ChooseRoutines(shared, stores, IrpMjInternalDeviceControl, MajorFunction::InternalDeviceControl, routines);
+    for (const ControlSlot& control : ControlSlots) {
+        ChooseRoutines(shared, stores, control.slot, control.major, routines);
+    }
     AddExportedDispatch(shared, routines);
     return routines;
 }

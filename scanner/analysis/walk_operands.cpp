@@ -382,20 +382,27 @@ void Clobber(Walker& walker, State& state, const Instruction& instruction)
     }
 }
 
+namespace {
+
+// A move whose operand `which` is memory at the stack pointer that moves the stack pointer.
+bool MovesThroughStackPointer(const Walker& walker, const Instruction& instruction, std::size_t which)
+{
+    const Operand& memory = instruction.operands[which];
+    const std::uint8_t stackPointer = walker.machine.stackPointer;
+    return instruction.operation == Operation::Move && instruction.operandCount == 2 &&
+           memory.kind == OperandKind::Memory && memory.base == stackPointer && memory.writeback == stackPointer;
+}
+
+}  // namespace
+
 bool IsStackPush(const Walker& walker, const Instruction& instruction)
 {
-    const Operand& target = instruction.operands[0];
-    return instruction.operation == Operation::Move && instruction.operandCount == 2 &&
-           target.kind == OperandKind::Memory && target.base == walker.machine.stackPointer &&
-           target.writeback == walker.machine.stackPointer;
+    return MovesThroughStackPointer(walker, instruction, 0);
 }
 
 bool IsStackPop(const Walker& walker, const Instruction& instruction)
 {
-    const Operand& source = instruction.operands[1];
-    return instruction.operation == Operation::Move && instruction.operandCount == 2 &&
-           source.kind == OperandKind::Memory && source.base == walker.machine.stackPointer &&
-           source.writeback == walker.machine.stackPointer;
+    return MovesThroughStackPointer(walker, instruction, 1);
 }
 
 void ApplyWriteback(const Walker& walker, State& state, const Operand& memory, const Value& base)
