@@ -129,22 +129,20 @@ CallOutcome RecordCall(Walker& walker, const State& state, const Instruction& in
         args.push_back(ArgumentAt(walker.shared, view, i));
     }
     if (callee.kind == CalleeKind::Internal) {
-        walker.result.directCallees.push_back(callee.id);
+        walker.result.directCallees.push_back(callee.rva);
     }
-    const WalkCall call{
-        RvaOf(instruction), callee.kind,     callee.kind == CalleeKind::Import ? callee.slot : callee.id,
-        std::move(args),    state.knownMask, state.knownBits};
+    const WalkCall call{RvaOf(instruction), callee.kind, callee.rva, std::move(args), state.knownMask, state.knownBits};
     return walker.client.Call(walker.shared, call, tailCall);
 }
 
 Callee ResolveCallee(Walker& walker, const State& state, const Instruction& instruction)
 {
-    Callee callee{CalleeKind::Indirect, 0, 0};
+    Callee callee{CalleeKind::Indirect, 0};
     std::uint32_t slot = 0;
     bool hasSlot = false;
     if (instruction.hasTarget) {
         if (ImportOfThunk(walker, TargetRvaOf(instruction)) < 0) {
-            return Callee{CalleeKind::Internal, TargetRvaOf(instruction), 0};
+            return Callee{CalleeKind::Internal, TargetRvaOf(instruction)};
         }
         ThunkSlot(walker.shared, TargetRvaOf(instruction), slot);
         hasSlot = true;
@@ -160,18 +158,15 @@ Callee ResolveCallee(Walker& walker, const State& state, const Instruction& inst
             const Value& value = state.regs[operand.reg];
             std::uint32_t function = 0;
             if (value.kind == ValueKind::ImportPointer) {
-                slot = static_cast<std::uint32_t>(value.number);
-                hasSlot = true;
-            } else if (FunctionRva(walker.image, value, function)) {
-                return Callee{CalleeKind::Internal, function, 0};
+                return Callee{CalleeKind::Import, static_cast<std::uint32_t>(value.number)};
+            }
+            if (FunctionRva(walker.image, value, function)) {
+                return Callee{CalleeKind::Internal, function};
             }
         }
     }
-    if (hasSlot) {
-        const long import = ImportAtSlot(walker.shared, slot);
-        if (import >= 0) {
-            return Callee{CalleeKind::Import, static_cast<std::uint32_t>(import), slot};
-        }
+    if (hasSlot && HoldsImport(walker.shared, slot)) {
+        return Callee{CalleeKind::Import, slot};
     }
     return callee;
 }
@@ -192,7 +187,7 @@ void ExecuteCall(Walker& walker, State& state, const Instruction& instruction)
     const std::uint32_t pushed = state.pushedSinceCall;
     CalleeEffect effect{pushed, walker.machine.volatileRegisters};
     if (callee.kind == CalleeKind::Internal) {
-        effect = EffectOfCallee(walker, callee.id);
+        effect = EffectOfCallee(walker, callee.rva);
     }
     for (std::uint8_t r = 0; r < walker.machine.registerCount; ++r) {
         if ((effect.clobbered & (1U << r)) != 0) {

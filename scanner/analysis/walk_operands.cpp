@@ -119,7 +119,7 @@ Value ReadLink(const Walker& walker, const Value& pointer, const Instruction& in
     return Value{};
 }
 
-// A read through a tracked pointer: a stack slot, a link of the client's chain, an IAT slot or
+// A read through a tracked pointer: a stack slot, a link of the client's chain, a slot holding an import or
 // a relocated pointer.
 Value ReadField(const Walker& walker, const State& state, const Value& pointer, const Instruction& instruction,
                 const Operand& operand)
@@ -141,7 +141,7 @@ Value ReadField(const Walker& walker, const State& state, const Value& pointer, 
         if (operand.size != pointerSize) {
             return Value{};
         }
-        if (ImportAtSlot(walker.shared, static_cast<std::uint32_t>(pointer.number)) >= 0) {
+        if (HoldsImport(walker.shared, static_cast<std::uint32_t>(pointer.number))) {
             return MakeKind(ValueKind::ImportPointer, pointer.number);
         }
         return RelocatedPointer(walker, static_cast<std::uint32_t>(pointer.number), RvaOf(instruction));
