@@ -15,7 +15,9 @@ struct InstallWork {
     std::size_t depth;
 };
 
-// A store of a function's address into MajorFunction[slot]; slot -1 fills every slot.
+// A store of a function's address into MajorFunction[slot]; slot -1 fills every slot, and
+// StartIoStore is DriverStartIo.
+constexpr int StartIoStore = -2;
 struct DriverStore {
     int slot;
     std::uint32_t function;
@@ -53,6 +55,10 @@ struct InstallClient : WalkClient {
         }
         if (pointer.kind == ValueKind::ObjectSpan || anyOffset) {
             stores.push_back(DriverStore{-1, function, site});
+            return;
+        }
+        if (pointer.number == wdm.layout->driverStartIo) {
+            stores.push_back(DriverStore{StartIoStore, function, site});
             return;
         }
         const std::int64_t first = wdm.layout->driverMajorFunction;
@@ -113,6 +119,9 @@ void FollowCalls(const WalkShared& shared, const WdmFacts& wdm, const InstallWor
 
 std::string SlotText(int slot)
 {
+    if (slot == StartIoStore) {
+        return "DriverStartIo";
+    }
     return slot < 0 ? "every MajorFunction slot" : "MajorFunction[" + std::to_string(slot) + "]";
 }
 
@@ -179,14 +188,33 @@ void AddExportedDispatch(WalkShared& shared, std::vector<DispatchRoutine>& routi
     }
 }
 
+// The StartIo routines, each once.
+std::vector<std::uint32_t> StartIoRoutines(WalkShared& shared, const std::vector<DriverStore>& stores)
+{
+    std::vector<std::uint32_t> routines;
+    for (const DriverStore& store : stores) {
+        if (store.slot != StartIoStore ||
+            std::find(routines.begin(), routines.end(), store.function) != routines.end()) {
+            continue;
+        }
+        if (Tracing(shared)) {
+            Trace(shared, "install: " + TraceAddress(shared, store.function) + " kept: stored " +
+                              StoreText(shared, store) + " (the requests the dispatch routines start)");
+        }
+        routines.push_back(store.function);
+    }
+    return routines;
+}
+
 }  // namespace
 
-std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm)
+DriverRoutines FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm)
 {
     const PeImage& image = *shared.image;
-    std::vector<DispatchRoutine> routines;
+    DriverRoutines found;
+    std::vector<DispatchRoutine>& routines = found.dispatch;
     if (image.entryRva == 0 || !PeIsExecutable(image, image.entryRva)) {
-        return routines;
+        return found;
     }
     std::vector<DriverStore> stores;
     std::vector<InstallWork> work{{image.entryRva, {MakeObject(WdmDriverObject, 0), Value{}}, 0}};
@@ -234,5 +262,6 @@ std::vector<DispatchRoutine> FindDispatchRoutines(WalkShared& shared, const WdmF
         ChooseRoutines(shared, stores, control.slot, control.major, routines);
     }
     AddExportedDispatch(shared, routines);
-    return routines;
+    found.startIo = StartIoRoutines(shared, stores);
+    return found;
 }
