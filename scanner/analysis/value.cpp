@@ -6,7 +6,8 @@ namespace {
 
 bool SameForm(const CodeForm& a, const CodeForm& b)
 {
-    return a.add == b.add && a.mask == b.mask && a.shift == b.shift && a.rotate == b.rotate && a.bounded == b.bounded &&
+    return a.add == b.add && a.mask == b.mask && a.shift == b.shift && a.rotate == b.rotate &&
+           a.typeReplaced == b.typeReplaced && a.bounded == b.bounded &&
            (!a.bounded || (a.bound == b.bound && a.defaultRva == b.defaultRva && a.boundSite == b.boundSite)) &&
            a.hasLower == b.hasLower && (!a.hasLower || a.lower == b.lower);
 }
@@ -20,6 +21,23 @@ bool IsCodeKind(ValueKind kind)
 bool IsObjectKind(ValueKind kind)
 {
     return kind == ValueKind::Object || kind == ValueKind::ObjectSpan;
+}
+
+// One path keeps the code and the other rewrites its device type, leaving the low half as it
+// is (a class driver's legacy codes switched as its own): the join is the code as kept, whose
+// compares are met on that path, rebased or not. What the rewriting path alone reaches is
+// missed, not guessed.
+const Value* CodeKeptBesideRewrite(const Value& a, const Value& b)
+{
+    const auto kept = [](const Value& value) { return value.kind == ValueKind::Code && !value.form.typeReplaced; };
+    const auto rewritten = [](const Value& value) { return value.kind == ValueKind::Code && value.form.typeReplaced; };
+    if (kept(a) && rewritten(b)) {
+        return &a;
+    }
+    if (kept(b) && rewritten(a)) {
+        return &b;
+    }
+    return nullptr;
 }
 
 Value JoinValue(const Value& a, const Value& b, std::uint32_t spanningNodes)
@@ -39,8 +57,12 @@ Value JoinValue(const Value& a, const Value& b, std::uint32_t spanningNodes)
         span.kind = ValueKind::ObjectSpan;
         return span;
     }
+    if (const Value* kept = CodeKeptBesideRewrite(a, b)) {
+        return *kept;
+    }
     if (a.kind == b.kind && (a.kind == ValueKind::Code || a.kind == ValueKind::Bounded) && a.form.add == b.form.add &&
-        a.form.mask == b.form.mask && a.form.shift == b.form.shift && a.form.rotate == b.form.rotate) {
+        a.form.mask == b.form.mask && a.form.shift == b.form.shift && a.form.rotate == b.form.rotate &&
+        a.form.typeReplaced == b.form.typeReplaced) {
         Value joined = a;
         joined.form.bounded = a.form.bounded && b.form.bounded;
         joined.form.hasLower = a.form.hasLower && b.form.hasLower;
@@ -158,6 +180,18 @@ const Value* FindSlot(const State& state, std::int64_t offset)
     const auto it = std::lower_bound(state.slots.begin(), state.slots.end(), offset,
                                      [](const StackSlot& slot, std::int64_t key) { return slot.offset < key; });
     return it != state.slots.end() && it->offset == offset ? &it->value : nullptr;
+}
+
+void KillEscapedSlots(State& state, std::int64_t offset)
+{
+    state.slots.erase(std::remove_if(state.slots.begin(), state.slots.end(),
+                                     [&](const StackSlot& slot) {
+                                         const bool ownLocal =
+                                             slot.offset > offset &&
+                                             (slot.value.kind == ValueKind::Code || IsObjectKind(slot.value.kind));
+                                         return slot.offset < 0 && slot.offset + slot.size > offset && !ownLocal;
+                                     }),
+                      state.slots.end());
 }
 
 void KillSlots(State& state, std::int64_t offset, std::int64_t size)

@@ -181,7 +181,7 @@ void ExecuteCall(Walker& walker, State& state, const Instruction& instruction)
     for (std::size_t i = 0; i < WalkArgumentCount; ++i) {
         const Value arg = ArgumentAt(walker.shared, state, i);
         if (arg.kind == ValueKind::StackPointer && arg.number < 0) {
-            KillSlots(state, arg.number, -arg.number);
+            KillEscapedSlots(state, arg.number);
         }
     }
     const std::uint32_t pushed = state.pushedSinceCall;

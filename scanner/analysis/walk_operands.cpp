@@ -132,8 +132,9 @@ Value ReadField(const Walker& walker, const State& state, const Value& pointer, 
     }
     switch (pointer.kind) {
     case ValueKind::StackPointer: {
+        // A narrower read of a slot takes its low bytes (movzx of a code kept at -O0).
         const Value* slot = FindSlot(state, pointer.number);
-        return slot != nullptr ? *slot : Value{};
+        return slot != nullptr ? LowBytesOf(*slot, operand.size) : Value{};
     }
     case ValueKind::Object:
         return ReadLink(walker, pointer, instruction, operand);
@@ -200,14 +201,18 @@ Value ValueOfRegister(const State& state, const Operand& operand)
     if (operand.reg == RegisterNone || operand.highByte) {
         return Value{};
     }
-    Value value = state.regs[operand.reg];
+    return LowBytesOf(state.regs[operand.reg], operand.size);
+}
+
+Value LowBytesOf(Value value, std::uint8_t size)
+{
     if (value.kind == ValueKind::LowConstant) {
-        return operand.size <= value.entrySize
-                   ? MakeConstant(static_cast<std::uint64_t>(value.number) & SizeMask(operand.size), value.site)
+        return size <= value.entrySize
+                   ? MakeConstant(static_cast<std::uint64_t>(value.number) & SizeMask(size), value.site)
                    : Value{};
     }
-    if (operand.size >= 4) {
-        if (operand.size == 4 && (value.kind == ValueKind::Constant || value.kind == ValueKind::ConstantSet)) {
+    if (size >= 4) {
+        if (size == 4 && (value.kind == ValueKind::Constant || value.kind == ValueKind::ConstantSet)) {
             std::vector<std::uint64_t> numbers = ConstantsOf(value);
             for (std::uint64_t& number : numbers) {
                 number &= SizeMask(4);
@@ -219,23 +224,26 @@ Value ValueOfRegister(const State& state, const Operand& operand)
     if (value.kind == ValueKind::Constant || value.kind == ValueKind::ConstantSet) {
         std::vector<std::uint64_t> numbers = ConstantsOf(value);
         for (std::uint64_t& number : numbers) {
-            number &= SizeMask(operand.size);
+            number &= SizeMask(size);
         }
         return ValueOfConstants(std::move(numbers), value.site);
     }
     // GCC tests the low byte of 1 << index for the bits below 8 (test al, 1).
     if (value.kind == ValueKind::BitOf) {
-        value.set[0] = (value.setCount == 1 ? value.set[0] : ~std::uint64_t{0}) & SizeMask(operand.size);
+        value.set[0] = (value.setCount == 1 ? value.set[0] : ~std::uint64_t{0}) & SizeMask(size);
         value.setCount = 1;
         return value;
     }
     if (value.kind == ValueKind::Code && value.form.add == 0 && value.form.rotate == 0) {
-        value.form.mask &= static_cast<std::uint32_t>(SizeMask(operand.size)) >> value.form.shift;
+        value.form.mask &= static_cast<std::uint32_t>(SizeMask(size)) >> value.form.shift;
         value.form.bounded = false;
         value.form.hasLower = false;
         return value;
     }
-    return Value{};
+    // What fits the bytes read: a byte of an index table, a value bounded below their width.
+    const bool fits = value.kind == ValueKind::IndexEntry ||
+                      (value.kind == ValueKind::Bounded && value.form.bounded && value.form.bound <= SizeMask(size));
+    return fits ? value : Value{};
 }
 
 AddressValue EvaluateAddress(const Walker& walker, const State& state, const Operand& operand)

@@ -140,4 +140,92 @@ TEST(JoinState, KeepsLowBytesOnlyWhenBothPathsKnowTheSame)
     }
 }
 
+Value CodeOf(std::uint32_t mask, std::uint32_t add, bool typeReplaced = false)
+{
+    Value value;
+    value.kind = ValueKind::Code;
+    value.form.mask = mask;
+    value.form.add = add;
+    value.form.typeReplaced = typeReplaced;
+    return value;
+}
+
+Value Number(std::int64_t number)
+{
+    Value value;
+    value.kind = ValueKind::Constant;
+    value.number = number;
+    return value;
+}
+
+Value Bounded(Value value, std::uint32_t bound)
+{
+    value.form.bounded = true;
+    value.form.bound = bound;
+    return value;
+}
+
+// Two paths' forms of the code join where they agree: the same transformation keeps the looser
+// bound, and a different one is given up, unless one path rewrote the device type and the other
+// kept the code, whose form is kept.
+TEST(JoinState, JoinsFormsOfTheCodeOnlyWhereThePathsAgree)
+{
+    const Value plain = CodeOf(0xFFFFFFFF, 0);
+    const Value rebased = CodeOf(0xFFFFFFFF, 0xFFDDE000);             // code - 0x222000
+    const Value rewritten = CodeOf(0xFFFF, 0x2D0000, true);           // (code & 0xFFFF) | 0x2D0000
+    const Value rewrittenRebased = CodeOf(0xFFFF, 0xFFFFB800, true);  // the same, - 0x2D4800
+    struct Case {
+        const char* what;
+        Value existing;
+        Value incoming;
+        Value joined;
+    };
+    const Case cases[] = {
+        {"the same form, both bounded", Bounded(rebased, 5), Bounded(rebased, 9), Bounded(rebased, 9)},
+        {"the same form, one bounded", Bounded(rebased, 5), rebased, rebased},
+        {"other masks", CodeOf(0xFFF, 0), CodeOf(0xFFFF, 0), Value{}},
+        {"other rebases", rebased, CodeOf(0xFFFFFFFF, 0xFFDDD000), Value{}},
+        {"the code kept, then its type rewritten", plain, rewritten, plain},
+        {"the type rewritten, then the code kept", rewritten, plain, plain},
+        {"both rebased after the join", rebased, rewrittenRebased, rebased},
+        {"a rewrite on both paths", rewritten, rewritten, rewritten},
+        {"a rewrite and no code", rewritten, Value{}, Value{}},
+        {"a mask of the code and its rewrite", CodeOf(0xFFFF, 0), rewritten, CodeOf(0xFFFF, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        State existing;
+        existing.regs[RegisterAx] = c.existing;
+        State incoming;
+        incoming.regs[RegisterAx] = c.incoming;
+        JoinState(existing, incoming, 0, false);
+        EXPECT_TRUE(SameValue(existing.regs[RegisterAx], c.joined));
+    }
+}
+
+// A callee handed a local's address may write it and the frame above, but not the code and the
+// tracked objects kept in locals of their own above it, nor the caller's arguments.
+TEST(KillEscapedSlots, KeepsTheCodeAndTrackedObjectsAboveTheEscapedLocal)
+{
+    State state;
+    StoreSlot(state, -0x40, 4, Number(7), 16);              // the local handed out
+    StoreSlot(state, -0x30, 4, Number(8), 16);              // another local above it
+    StoreSlot(state, -0x20, 4, CodeOf(0xFFFFFFFF, 0), 16);  // the code
+    StoreSlot(state, -0x18, 8, MakeObject(1, 0), 16);       // the IRP
+    StoreSlot(state, -0x50, 4, Number(9), 16);              // below it
+    StoreSlot(state, 0x8, 4, CodeOf(0xFFFFFFFF, 0), 16);    // an argument
+    StoreSlot(state, 0xC, 4, Number(10), 16);               // another argument
+    KillEscapedSlots(state, -0x40);
+    EXPECT_EQ(FindSlot(state, -0x40), nullptr);
+    EXPECT_EQ(FindSlot(state, -0x30), nullptr);
+    EXPECT_NE(FindSlot(state, -0x20), nullptr);
+    EXPECT_NE(FindSlot(state, -0x18), nullptr);
+    EXPECT_NE(FindSlot(state, -0x50), nullptr);
+    EXPECT_NE(FindSlot(state, 0x8), nullptr);
+    EXPECT_NE(FindSlot(state, 0xC), nullptr);
+    // The code's own address handed out: the callee may change it.
+    KillEscapedSlots(state, -0x20);
+    EXPECT_EQ(FindSlot(state, -0x20), nullptr);
+}
+
 }  // namespace
