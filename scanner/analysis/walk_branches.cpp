@@ -4,6 +4,7 @@
 #include "analysis/tables.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace walk_steps {
 
@@ -176,22 +177,19 @@ void ExecuteTableJump(Walker& walker, const State& state, const Instruction& ins
 
 Condition Negated(Condition condition)
 {
-    switch (condition) {
-    case Condition::Equal:
-        return Condition::NotEqual;
-    case Condition::NotEqual:
-        return Condition::Equal;
-    case Condition::Above:
-        return Condition::BelowOrEqual;
-    case Condition::BelowOrEqual:
-        return Condition::Above;
-    case Condition::AboveOrEqual:
-        return Condition::Below;
-    case Condition::Below:
-        return Condition::AboveOrEqual;
-    default:
-        return Condition::Other;
+    // Each pair of conditions that are each other's opposite.
+    constexpr std::pair<Condition, Condition> Opposites[] = {{Condition::Equal, Condition::NotEqual},
+                                                             {Condition::Above, Condition::BelowOrEqual},
+                                                             {Condition::AboveOrEqual, Condition::Below}};
+    for (const auto& [one, other] : Opposites) {
+        if (condition == one) {
+            return other;
+        }
+        if (condition == other) {
+            return one;
+        }
     }
+    return Condition::Other;
 }
 
 // An unknown value compared in a register is bounded only by a branch right after the compare,
@@ -216,40 +214,17 @@ bool DecideBranch(const FlagsState& flags, Condition condition, bool& taken)
     // Signed order: x < y as the sign of x - y and the overflow tell it; a test clears overflow.
     const auto signedOf = [&](std::uint64_t x) { return static_cast<std::int64_t>((x ^ sign) - sign); };
     const bool less = test ? (result & sign) != 0 : signedOf(flags.left) < signedOf(flags.right);
-    switch (condition) {
-    case Condition::Equal:
-        taken = zero;
-        return true;
-    case Condition::NotEqual:
-        taken = !zero;
-        return true;
-    case Condition::Above:
-        taken = !carry && !zero;
-        return true;
-    case Condition::AboveOrEqual:
-        taken = !carry;
-        return true;
-    case Condition::Below:
-        taken = carry;
-        return true;
-    case Condition::BelowOrEqual:
-        taken = carry || zero;
-        return true;
-    case Condition::Greater:
-        taken = !less && !zero;
-        return true;
-    case Condition::GreaterOrEqual:
-        taken = !less;
-        return true;
-    case Condition::Less:
-        taken = less;
-        return true;
-    case Condition::LessOrEqual:
-        taken = less || zero;
-        return true;
-    default:
+    // What each condition reads of the flags, in the enum's order from Equal to LessOrEqual.
+    const bool outcomes[] = {zero,          !zero,          !carry && !zero, !carry, carry,
+                             carry || zero, !less && !zero, !less,           less,   less || zero};
+    static_assert(static_cast<int>(Condition::LessOrEqual) - static_cast<int>(Condition::Equal) + 1 == 10,
+                  "one outcome a condition");
+    const int index = static_cast<int>(condition) - static_cast<int>(Condition::Equal);
+    if (index < 0 || index >= static_cast<int>(std::size(outcomes))) {
         return false;
     }
+    taken = outcomes[index];
+    return true;
 }
 
 // bt leaves the bit in CF; a test of 1 << index with the mask leaves ZF clear for it.

@@ -5,6 +5,9 @@
 
 #include <Zydis/Zydis.h>
 
+#include <array>
+#include <cstddef>
+
 namespace {
 
 struct Decoders {
@@ -26,83 +29,81 @@ const ZydisDecoder& DecoderFor(DecodeMode mode)
     return mode == DecodeMode::X64 ? decoders.x64 : decoders.x86;
 }
 
+// The operation each mnemonic lowers to. The stack forms and the widening moves are moves;
+// LowerX86Forms gives their operands.
+struct MnemonicOperation {
+    ZydisMnemonic mnemonic;
+    Operation operation;
+};
+
+constexpr MnemonicOperation MnemonicOperations[] = {
+    {ZYDIS_MNEMONIC_MOV, Operation::Move},
+    {ZYDIS_MNEMONIC_MOVZX, Operation::Move},
+    {ZYDIS_MNEMONIC_MOVSX, Operation::Move},
+    {ZYDIS_MNEMONIC_MOVSXD, Operation::Move},
+    {ZYDIS_MNEMONIC_CDQE, Operation::Move},
+    {ZYDIS_MNEMONIC_PUSH, Operation::Move},
+    {ZYDIS_MNEMONIC_POP, Operation::Move},
+    {ZYDIS_MNEMONIC_LEAVE, Operation::Move},
+    {ZYDIS_MNEMONIC_LEA, Operation::AddressOf},
+    {ZYDIS_MNEMONIC_ADD, Operation::Add},
+    {ZYDIS_MNEMONIC_INC, Operation::Add},
+    {ZYDIS_MNEMONIC_SUB, Operation::Subtract},
+    {ZYDIS_MNEMONIC_DEC, Operation::Subtract},
+    {ZYDIS_MNEMONIC_AND, Operation::And},
+    {ZYDIS_MNEMONIC_OR, Operation::Or},
+    {ZYDIS_MNEMONIC_XOR, Operation::Xor},
+    {ZYDIS_MNEMONIC_SHL, Operation::ShiftLeft},
+    {ZYDIS_MNEMONIC_SHR, Operation::ShiftRight},
+    {ZYDIS_MNEMONIC_SAR, Operation::ShiftRightArithmetic},
+    {ZYDIS_MNEMONIC_ROL, Operation::RotateLeft},
+    {ZYDIS_MNEMONIC_ROR, Operation::RotateRight},
+    {ZYDIS_MNEMONIC_CMP, Operation::Compare},
+    {ZYDIS_MNEMONIC_TEST, Operation::Test},
+    {ZYDIS_MNEMONIC_BT, Operation::TestBit},
+    {ZYDIS_MNEMONIC_JMP, Operation::Jump},
+    {ZYDIS_MNEMONIC_CALL, Operation::Call},
+    {ZYDIS_MNEMONIC_RET, Operation::Return},
+    {ZYDIS_MNEMONIC_XCHG, Operation::Exchange},
+    {ZYDIS_MNEMONIC_NOP, Operation::Nop},
+    {ZYDIS_MNEMONIC_MOVQ, Operation::VectorInsertLow},
+    {ZYDIS_MNEMONIC_PUNPCKLQDQ, Operation::VectorInterleaveLow},
+    {ZYDIS_MNEMONIC_MOVUPS, Operation::VectorMove},
+    {ZYDIS_MNEMONIC_MOVAPS, Operation::VectorMove},
+    {ZYDIS_MNEMONIC_MOVDQU, Operation::VectorMove},
+    {ZYDIS_MNEMONIC_MOVDQA, Operation::VectorMove},
+    {ZYDIS_MNEMONIC_INT3, Operation::Stop},
+    {ZYDIS_MNEMONIC_UD2, Operation::Stop},
+    {ZYDIS_MNEMONIC_HLT, Operation::Stop},
+    {ZYDIS_MNEMONIC_SBB, Operation::SubtractWithBorrow},
+};
+
+// The rows, and the setcc and cmovcc families, by mnemonic: one read per instruction decoded.
+constexpr std::array<Operation, ZYDIS_MNEMONIC_MAX_VALUE + 1> OperationsByMnemonic()
+{
+    std::array<Operation, ZYDIS_MNEMONIC_MAX_VALUE + 1> operations{};
+    for (Operation& operation : operations) {
+        operation = Operation::Other;
+    }
+    for (int mnemonic = ZYDIS_MNEMONIC_SETB; mnemonic <= ZYDIS_MNEMONIC_SETZ; ++mnemonic) {
+        operations[static_cast<std::size_t>(mnemonic)] = Operation::SetIf;
+    }
+    operations[ZYDIS_MNEMONIC_SETSSBSY] = Operation::Other;
+    for (int mnemonic = ZYDIS_MNEMONIC_CMOVB; mnemonic <= ZYDIS_MNEMONIC_CMOVZ; ++mnemonic) {
+        operations[static_cast<std::size_t>(mnemonic)] = Operation::SelectIf;
+    }
+    for (const MnemonicOperation& row : MnemonicOperations) {
+        operations[row.mnemonic] = row.operation;
+    }
+    return operations;
+}
+
+constexpr std::array<Operation, ZYDIS_MNEMONIC_MAX_VALUE + 1> Operations = OperationsByMnemonic();
+
 Operation OperationOf(ZydisMnemonic mnemonic)
 {
-    switch (mnemonic) {
-    // The stack forms and the widening moves are moves; LowerX86Forms gives their operands.
-    case ZYDIS_MNEMONIC_MOV:
-    case ZYDIS_MNEMONIC_MOVZX:
-    case ZYDIS_MNEMONIC_MOVSX:
-    case ZYDIS_MNEMONIC_MOVSXD:
-    case ZYDIS_MNEMONIC_CDQE:
-    case ZYDIS_MNEMONIC_PUSH:
-    case ZYDIS_MNEMONIC_POP:
-    case ZYDIS_MNEMONIC_LEAVE:
-        return Operation::Move;
-    case ZYDIS_MNEMONIC_LEA:
-        return Operation::AddressOf;
-    case ZYDIS_MNEMONIC_ADD:
-    case ZYDIS_MNEMONIC_INC:
-        return Operation::Add;
-    case ZYDIS_MNEMONIC_SUB:
-    case ZYDIS_MNEMONIC_DEC:
-        return Operation::Subtract;
-    case ZYDIS_MNEMONIC_AND:
-        return Operation::And;
-    case ZYDIS_MNEMONIC_OR:
-        return Operation::Or;
-    case ZYDIS_MNEMONIC_XOR:
-        return Operation::Xor;
-    case ZYDIS_MNEMONIC_SHL:
-        return Operation::ShiftLeft;
-    case ZYDIS_MNEMONIC_SHR:
-        return Operation::ShiftRight;
-    case ZYDIS_MNEMONIC_SAR:
-        return Operation::ShiftRightArithmetic;
-    case ZYDIS_MNEMONIC_ROL:
-        return Operation::RotateLeft;
-    case ZYDIS_MNEMONIC_ROR:
-        return Operation::RotateRight;
-    case ZYDIS_MNEMONIC_CMP:
-        return Operation::Compare;
-    case ZYDIS_MNEMONIC_TEST:
-        return Operation::Test;
-    case ZYDIS_MNEMONIC_BT:
-        return Operation::TestBit;
-    case ZYDIS_MNEMONIC_JMP:
-        return Operation::Jump;
-    case ZYDIS_MNEMONIC_CALL:
-        return Operation::Call;
-    case ZYDIS_MNEMONIC_RET:
-        return Operation::Return;
-    case ZYDIS_MNEMONIC_XCHG:
-        return Operation::Exchange;
-    case ZYDIS_MNEMONIC_NOP:
-        return Operation::Nop;
-    case ZYDIS_MNEMONIC_MOVQ:
-        return Operation::VectorInsertLow;
-    case ZYDIS_MNEMONIC_PUNPCKLQDQ:
-        return Operation::VectorInterleaveLow;
-    case ZYDIS_MNEMONIC_MOVUPS:
-    case ZYDIS_MNEMONIC_MOVAPS:
-    case ZYDIS_MNEMONIC_MOVDQU:
-    case ZYDIS_MNEMONIC_MOVDQA:
-        return Operation::VectorMove;
-    case ZYDIS_MNEMONIC_INT3:
-    case ZYDIS_MNEMONIC_UD2:
-    case ZYDIS_MNEMONIC_HLT:
-        return Operation::Stop;
-    case ZYDIS_MNEMONIC_SBB:
-        return Operation::SubtractWithBorrow;
-    default:
-        if (mnemonic >= ZYDIS_MNEMONIC_SETB && mnemonic <= ZYDIS_MNEMONIC_SETZ && mnemonic != ZYDIS_MNEMONIC_SETSSBSY) {
-            return Operation::SetIf;
-        }
-        if (mnemonic >= ZYDIS_MNEMONIC_CMOVB && mnemonic <= ZYDIS_MNEMONIC_CMOVZ) {
-            return Operation::SelectIf;
-        }
-        return Operation::Other;
-    }
+    const auto index = static_cast<std::size_t>(mnemonic);
+    return index < Operations.size() ? Operations[index] : Operation::Other;
 }
 
 // The conditions the analysis tells apart, each with its Jcc and, where the analysis reads

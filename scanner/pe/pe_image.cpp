@@ -293,20 +293,37 @@ DirectoryEntry ReadDirectoryEntry(const PeImage& image, const Headers& headers, 
 }
 
 // The directory's bytes when all of them lie in one section's data.
-const std::uint8_t* DirectoryBytes(const PeImage& image, const DirectoryEntry& entry, const char* outside,
-                                   const char* past, PeError& error)
+enum class DirectoryRead { Absent, Present, Failed };
+
+struct OpenedDirectory {
+    DirectoryRead read;
+    DirectoryEntry entry;
+    const std::uint8_t* at;
+    std::size_t available;  // bytes from at to the end of its section's data
+};
+
+// One directory the image names, with at least `needed` bytes of it in a section's data (its
+// whole size for 0), named for the errors: "relocation directory outside every section", ...
+OpenedDirectory OpenDirectory(const PeImage& image, const Headers& headers, Directory which, const char* name,
+                              std::size_t needed, PeError& error)
 {
-    std::size_t available = 0;
-    const std::uint8_t* at = PeBytesAt(image, entry.rva, available);
-    if (at == nullptr) {
-        Fail(error, outside, entry.fieldOffset);
-        return nullptr;
+    OpenedDirectory opened{DirectoryRead::Absent, ReadDirectoryEntry(image, headers, which), nullptr, 0};
+    const DirectoryEntry& entry = opened.entry;
+    if (entry.rva == 0 || entry.size == 0) {
+        return opened;
     }
-    if (available < entry.size) {
-        Fail(error, past, entry.fieldOffset);
-        return nullptr;
+    opened.read = DirectoryRead::Failed;
+    opened.at = PeBytesAt(image, entry.rva, opened.available);
+    if (opened.at == nullptr) {
+        error =
+            PeError{PeErrorKind::Malformed, std::string(name) + " directory outside every section", entry.fieldOffset};
+    } else if (opened.available < (needed == 0 ? entry.size : needed)) {
+        error = PeError{PeErrorKind::Malformed, std::string(name) + " directory runs past its section's data",
+                        entry.fieldOffset};
+    } else {
+        opened.read = DirectoryRead::Present;
     }
-    return at;
+    return opened;
 }
 
 // A zero-terminated string at rva that ends inside its section's data and MaxNameLength.
@@ -399,7 +416,7 @@ bool ReadThunks(PeImage& image, const std::string& dll, std::uint32_t lookupRva,
 // directory's size covers. Its messages name the table.
 struct DescriptorTable {
     std::size_t descriptorSize;
-    const char* outside;
+    const char* name;  // of the directory, for its errors
     const char* unterminated;
     const char* tooMany;
 };
@@ -410,15 +427,13 @@ template <typename IsEnd, typename Read>
 bool ReadDescriptors(const PeImage& image, const Headers& headers, Directory directory, const DescriptorTable& table,
                      PeError& error, IsEnd isEnd, Read read)
 {
-    const DirectoryEntry entry = ReadDirectoryEntry(image, headers, directory);
-    if (entry.rva == 0 || entry.size == 0) {
-        return true;
+    // Its size is not the descriptors' extent: they run to the one that ends them.
+    const OpenedDirectory opened = OpenDirectory(image, headers, directory, table.name, 1, error);
+    if (opened.read != DirectoryRead::Present) {
+        return opened.read == DirectoryRead::Absent;
     }
-    std::size_t available = 0;
-    const std::uint8_t* at = PeBytesAt(image, entry.rva, available);
-    if (at == nullptr) {
-        return Fail(error, table.outside, entry.fieldOffset);
-    }
+    const std::uint8_t* at = opened.at;
+    const std::size_t available = opened.available;
     const std::size_t size = table.descriptorSize;
     for (std::size_t i = 0;; ++i) {
         const std::uint64_t offset = static_cast<std::uint64_t>(at - image.bytes) + i * size;
@@ -440,79 +455,72 @@ bool ReadDescriptors(const PeImage& image, const Headers& headers, Directory dir
 
 bool ReadImports(PeImage& image, const Headers& headers, PeError& error)
 {
-    const DescriptorTable table{ImportDescriptorSize, "import directory outside every section",
-                                "import descriptors without a terminator", "too many import descriptors"};
+    const DescriptorTable table{ImportDescriptorSize, "import", "import descriptors without a terminator",
+                                "too many import descriptors"};
     const auto isEnd = [](const std::uint8_t* descriptor) { return IsZero(descriptor, ImportDescriptorSize); };
-    return ReadDescriptors(
-        image, headers, ImportDirectory, table, error, isEnd,
-        [&](const std::uint8_t* descriptor, std::uint64_t offset) {
-            std::uint32_t lookup = 0;
-            std::uint32_t nameRva = 0;
-            std::uint32_t iat = 0;
-            ReadU32Fields(descriptor, ImportDescriptorSize, {{0, &lookup}, {12, &nameRva}, {16, &iat}});
-            std::string dll;
-            if (!ReadName(image, nameRva, dll)) {
-                return Fail(error, "import library name outside its section or without a terminator", offset + 12);
-            }
-            // Without a lookup table the address table holds the names until the loader binds it.
-            return ReadThunks(image, dll, lookup != 0 ? lookup : iat, iat, offset, error);
-        });
+    const auto read = [&](const std::uint8_t* descriptor, std::uint64_t offset) {
+        std::uint32_t lookup = 0;
+        std::uint32_t nameRva = 0;
+        std::uint32_t iat = 0;
+        ReadU32Fields(descriptor, ImportDescriptorSize, {{0, &lookup}, {12, &nameRva}, {16, &iat}});
+        std::string dll;
+        if (!ReadName(image, nameRva, dll)) {
+            return Fail(error, "import library name outside its section or without a terminator", offset + 12);
+        }
+        // Without a lookup table the address table holds the names until the loader binds it.
+        return ReadThunks(image, dll, lookup != 0 ? lookup : iat, iat, offset, error);
+    };
+    return ReadDescriptors(image, headers, ImportDirectory, table, error, isEnd, read);
 }
 
 bool ReadDelayImports(PeImage& image, const Headers& headers, PeError& error)
 {
-    const DescriptorTable table{DelayDescriptorSize, "delay import directory outside every section",
-                                "delay import descriptors without a terminator", "too many delay import descriptors"};
+    const DescriptorTable table{DelayDescriptorSize, "delay import", "delay import descriptors without a terminator",
+                                "too many delay import descriptors"};
     const auto isEnd = [](const std::uint8_t* descriptor) {
         std::uint32_t nameRva = 0;
         ReadU32(descriptor, DelayDescriptorSize, 4, nameRva);
         return nameRva == 0;
     };
-    return ReadDescriptors(
-        image, headers, DelayImportDirectory, table, error, isEnd,
-        [&](const std::uint8_t* descriptor, std::uint64_t offset) {
-            std::uint32_t attributes = 0;
-            std::uint32_t nameRva = 0;
-            std::uint32_t iat = 0;
-            std::uint32_t names = 0;
-            ReadU32Fields(descriptor, DelayDescriptorSize, {{0, &attributes}, {4, &nameRva}, {12, &iat}, {16, &names}});
-            // The first delay-load helpers stored addresses; only 32-bit images have those.
-            if ((attributes & DelayAttributesRvaBased) == 0) {
-                const auto base = static_cast<std::uint32_t>(image.imageBase);
-                if (image.machine != PeMachine::X86 || nameRva < base || iat < base || names < base) {
-                    return Fail(error, "delay import descriptor with addresses outside the image", offset);
-                }
-                nameRva -= base;
-                iat -= base;
-                names -= base;
+    const auto read = [&](const std::uint8_t* descriptor, std::uint64_t offset) {
+        std::uint32_t attributes = 0;
+        std::uint32_t nameRva = 0;
+        std::uint32_t iat = 0;
+        std::uint32_t names = 0;
+        ReadU32Fields(descriptor, DelayDescriptorSize, {{0, &attributes}, {4, &nameRva}, {12, &iat}, {16, &names}});
+        // The first delay-load helpers stored addresses; only 32-bit images have those.
+        if ((attributes & DelayAttributesRvaBased) == 0) {
+            const auto base = static_cast<std::uint32_t>(image.imageBase);
+            if (image.machine != PeMachine::X86 || nameRva < base || iat < base || names < base) {
+                return Fail(error, "delay import descriptor with addresses outside the image", offset);
             }
-            std::string dll;
-            if (!ReadName(image, nameRva, dll)) {
-                return Fail(error, "delay import library name outside its section or without a terminator", offset + 4);
-            }
-            return ReadThunks(image, dll, names, iat, offset, error);
-        });
+            nameRva -= base;
+            iat -= base;
+            names -= base;
+        }
+        std::string dll;
+        if (!ReadName(image, nameRva, dll)) {
+            return Fail(error, "delay import library name outside its section or without a terminator", offset + 4);
+        }
+        return ReadThunks(image, dll, names, iat, offset, error);
+    };
+    return ReadDescriptors(image, headers, DelayImportDirectory, table, error, isEnd, read);
 }
 
 bool ReadExports(PeImage& image, const Headers& headers, PeError& error)
 {
-    const DirectoryEntry entry = ReadDirectoryEntry(image, headers, ExportDirectory);
-    if (entry.rva == 0 || entry.size == 0) {
-        return true;
+    const OpenedDirectory opened = OpenDirectory(image, headers, ExportDirectory, "export", ExportDirectorySize, error);
+    if (opened.read != DirectoryRead::Present) {
+        return opened.read == DirectoryRead::Absent;
     }
-    const DirectoryEntry header{entry.rva, ExportDirectorySize, entry.fieldOffset};
-    const std::uint8_t* at = DirectoryBytes(image, header, "export directory outside every section",
-                                            "export directory runs past its section's data", error);
-    if (at == nullptr) {
-        return false;
-    }
-    const auto offset = static_cast<std::uint64_t>(at - image.bytes);
+    const DirectoryEntry& entry = opened.entry;
+    const auto offset = static_cast<std::uint64_t>(opened.at - image.bytes);
     std::uint32_t functionCount = 0;
     std::uint32_t nameCount = 0;
     std::uint32_t functions = 0;
     std::uint32_t names = 0;
     std::uint32_t ordinals = 0;
-    ReadU32Fields(at, ExportDirectorySize,
+    ReadU32Fields(opened.at, ExportDirectorySize,
                   {{20, &functionCount}, {24, &nameCount}, {28, &functions}, {32, &names}, {36, &ordinals}});
     if (functionCount > MaxExports || nameCount > MaxExports) {
         return Fail(error, "too many exports", offset + 20);
@@ -583,16 +591,15 @@ std::uint32_t PrimaryOf(const PeImage& image, std::uint32_t begin, std::uint32_t
 
 bool ReadExceptionDirectory(PeImage& image, const Headers& headers, PeError& error)
 {
-    const DirectoryEntry entry = ReadDirectoryEntry(image, headers, ExceptionDirectory);
     // x86 images keep no function table: their exception handling is on the stack.
-    if (image.machine != PeMachine::X64 || entry.rva == 0 || entry.size == 0) {
+    if (image.machine != PeMachine::X64) {
         return true;
     }
-    const std::uint8_t* at = DirectoryBytes(image, entry, "exception directory outside every section",
-                                            "exception directory runs past its section's data", error);
-    if (at == nullptr) {
-        return false;
+    const OpenedDirectory opened = OpenDirectory(image, headers, ExceptionDirectory, "exception", 0, error);
+    if (opened.read != DirectoryRead::Present) {
+        return opened.read == DirectoryRead::Absent;
     }
+    const DirectoryEntry& entry = opened.entry;
     const std::size_t count = entry.size / RuntimeFunctionSize;
     if (count > MaxFunctions) {
         return Fail(error, "too many entries in the exception directory", entry.fieldOffset + 4);
@@ -602,7 +609,8 @@ bool ReadExceptionDirectory(PeImage& image, const Headers& headers, PeError& err
         PeFunctionRange range{};
         std::uint32_t unwind = 0;
         const std::uint64_t entryAt = i * RuntimeFunctionSize;
-        ReadU32Fields(at, entry.size, {{entryAt, &range.begin}, {entryAt + 4, &range.end}, {entryAt + 8, &unwind}});
+        ReadU32Fields(opened.at, entry.size,
+                      {{entryAt, &range.begin}, {entryAt + 4, &range.end}, {entryAt + 8, &unwind}});
         range.primary = range.begin;
         // An empty or reversed range, or one not in code, describes no function.
         const PeSection* section = PeSectionAt(image, range.begin);
@@ -660,22 +668,18 @@ bool ReadRelocationBlock(PeImage& image, const std::uint8_t* block, std::uint32_
 
 bool ReadRelocations(PeImage& image, const Headers& headers, PeError& error)
 {
-    const DirectoryEntry entry = ReadDirectoryEntry(image, headers, RelocationDirectory);
-    if (entry.rva == 0 || entry.size == 0) {
-        return true;
+    const OpenedDirectory opened = OpenDirectory(image, headers, RelocationDirectory, "relocation", 0, error);
+    if (opened.read != DirectoryRead::Present) {
+        return opened.read == DirectoryRead::Absent;
     }
-    const std::uint8_t* at = DirectoryBytes(image, entry, "relocation directory outside every section",
-                                            "relocation directory runs past its section's data", error);
-    if (at == nullptr) {
-        return false;
-    }
-    const auto directoryOffset = static_cast<std::uint64_t>(at - image.bytes);
+    const DirectoryEntry& entry = opened.entry;
+    const auto directoryOffset = static_cast<std::uint64_t>(opened.at - image.bytes);
     std::size_t position = 0;
     // Each block is at least 8 bytes, so the loop ends after size / 8 blocks; a tail too short
     // for a block's header holds no fixup.
     while (entry.size - position >= 8) {
         std::uint32_t blockSize = 0;
-        ReadU32(at, entry.size, position + 4, blockSize);
+        ReadU32(opened.at, entry.size, position + 4, blockSize);
         if (blockSize == 0) {
             break;  // a block of no size ends the directory, as the loaders of Wine and ReactOS read it
         }
@@ -688,7 +692,7 @@ bool ReadRelocations(PeImage& image, const Headers& headers, PeError& error)
         if (blockSize > entry.size - position) {
             return Fail(error, "relocation block past the end of its directory", directoryOffset + position + 4);
         }
-        if (!ReadRelocationBlock(image, at + position, blockSize, directoryOffset + position, error)) {
+        if (!ReadRelocationBlock(image, opened.at + position, blockSize, directoryOffset + position, error)) {
             return false;
         }
         position += blockSize;
