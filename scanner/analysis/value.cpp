@@ -223,6 +223,41 @@ bool StoreSlot(State& state, std::int64_t offset, std::uint8_t size, const Value
     return !full;
 }
 
+std::vector<std::uint32_t> PossibleCodes(const KnownCode& known)
+{
+    if (known.mask == 0xFFFFFFFF) {
+        return {known.bits};
+    }
+    return {known.codes, known.codes + known.count};
+}
+
+bool SameKnownCode(const KnownCode& a, const KnownCode& b)
+{
+    return a.mask == b.mask && a.bits == b.bits && PossibleCodes(a) == PossibleCodes(b);
+}
+
+bool JoinKnownCode(KnownCode& a, const KnownCode& b, bool widen)
+{
+    std::vector<std::uint32_t> codes = PossibleCodes(a);
+    const std::vector<std::uint32_t> other = PossibleCodes(b);
+    codes.insert(codes.end(), other.begin(), other.end());
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    const bool bothKnown = (a.mask == 0xFFFFFFFF || a.count > 0) && (b.mask == 0xFFFFFFFF || b.count > 0);
+    KnownCode joined;
+    joined.mask = a.mask & b.mask & ~(a.bits ^ b.bits);
+    joined.bits = a.bits & joined.mask;
+    if (joined.mask != 0xFFFFFFFF && bothKnown && codes.size() <= MaxKnownCodes) {
+        joined.count = static_cast<std::uint8_t>(codes.size());
+        std::copy(codes.begin(), codes.end(), joined.codes);
+    }
+    if (SameKnownCode(joined, a)) {
+        return false;
+    }
+    a = widen ? KnownCode{} : joined;
+    return true;
+}
+
 bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNodes, bool widen)
 {
     bool changed = false;
@@ -262,12 +297,7 @@ bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNod
         existing.rangeInside = incoming.rangeInside;
         changed = true;
     }
-    const std::uint32_t agreed = existing.knownMask & incoming.knownMask & ~(existing.knownBits ^ incoming.knownBits);
-    if (agreed != existing.knownMask) {
-        existing.knownMask = widen ? 0 : agreed;
-        existing.knownBits &= agreed;
-        changed = true;
-    }
+    changed = JoinKnownCode(existing.known, incoming.known, widen) || changed;
     if (existing.pushedSinceCall != incoming.pushedSinceCall) {
         existing.pushedSinceCall = std::max(existing.pushedSinceCall, incoming.pushedSinceCall);
     }

@@ -83,8 +83,17 @@ void LearnEquality(State& edge, const FlagsState& flags)
         !InvertForm(flags.value.form, static_cast<std::uint32_t>(flags.constant), code, mask)) {
         return;
     }
-    edge.knownBits = (edge.knownBits & ~mask) | code;
-    edge.knownMask |= mask;
+    KnownCode& known = edge.known;
+    known.bits = (known.bits & ~mask) | code;
+    known.mask |= mask;
+    // The codes the path may be that the compare leaves.
+    const std::uint8_t count = known.count;
+    known.count = 0;
+    for (std::uint8_t i = 0; i < count && known.mask != 0xFFFFFFFF; ++i) {
+        if ((known.codes[i] & mask) == code) {
+            known.codes[known.count++] = known.codes[i];
+        }
+    }
 }
 
 // Where control goes from rva once past the unconditional jumps it starts with: a bound whose

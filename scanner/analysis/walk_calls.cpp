@@ -131,7 +131,7 @@ CallOutcome RecordCall(Walker& walker, const State& state, const Instruction& in
     if (callee.kind == CalleeKind::Internal) {
         walker.result.directCallees.push_back(callee.rva);
     }
-    const WalkCall call{RvaOf(instruction), callee.kind, callee.rva, std::move(args), state.knownMask, state.knownBits};
+    const WalkCall call{RvaOf(instruction), callee.kind, callee.rva, std::move(args), state.known};
     return walker.client.Call(walker.shared, call, tailCall);
 }
 

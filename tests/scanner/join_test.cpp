@@ -50,7 +50,7 @@ State GrowingSlotBound(std::uint32_t step)
 State FewerKnownBits(std::uint32_t step)
 {
     State state = WithAgreedObject();
-    state.knownMask = 0xFFFFFFFFU << step;
+    state.known.mask = 0xFFFFFFFFU << step;
     return state;
 }
 
@@ -79,7 +79,7 @@ TEST(Join, WidenedAStateThatKeepsChangingSettlesAndKeepsWhatAgrees)
         }
         EXPECT_EQ(widened.regs[RegisterAx].kind, ValueKind::Unknown);
         EXPECT_EQ(FindSlot(widened, SlotOffset), nullptr);
-        EXPECT_EQ(widened.knownMask, 0U);
+        EXPECT_EQ(widened.known.mask, 0U);
         EXPECT_TRUE(SameValue(widened.regs[RegisterCx], MakeObject(0, 0x18)));
     }
 }

@@ -182,12 +182,21 @@ TEST_P(WineFolder, HidClassHandlesWhatItRegistersForMinidrivers)
                                               0x000B01BA, 0x000B01BE, 0x000B01C2, 0x000B04B0};
     EXPECT_EQ(CodesOf(hidclass.result, CodeUse::Handled, MajorFunction::DeviceControl), expected);
     // hid_device_xfer_report passes the code it was handed on to the minidriver
-    // (IoBuildDeviceIoControlRequest(code, ...)); on the path of IOCTL_HID_GET_FEATURE the code
-    // is fixed by pdo_ioctl's compare, so that request is sent as well as handled. The other
-    // codes that reach the call meet that path before it and are not known there.
+    // (IoBuildDeviceIoControlRequest(code, ...)): IOCTL_HID_GET_FEATURE, fixed by pdo_ioctl's
+    // compare, and the codes its own compares send to the same call, where their paths meet
+    // (IOCTL_HID_SET_FEATURE, _GET_INPUT_REPORT, _SET_OUTPUT_REPORT, _WRITE_REPORT; read off
+    // the disassembly of both builds). Each is sent from that call.
     const ScanFinding* getFeature = FindingFor(hidclass.result, 0x000B0192, CodeUse::Sent);
     ASSERT_NE(getFeature, nullptr);
     EXPECT_EQ(getFeature->how, CodeShape::CallArgument);
+    for (const std::uint32_t code : {0x000B0191U, 0x000B01A2U, 0x000B0195U, 0x000B000FU}) {
+        const ScanFinding* sent = FindingFor(hidclass.result, code, CodeUse::Sent);
+        ASSERT_NE(sent, nullptr) << std::hex << code;
+        EXPECT_EQ(sent->how, CodeShape::CallArgument);
+        EXPECT_TRUE(std::find_first_of(sent->sites.begin(), sent->sites.end(), getFeature->sites.begin(),
+                                       getFeature->sites.end()) != sent->sites.end())
+            << std::hex << code << " is not sent from the call that sends IOCTL_HID_GET_FEATURE";
+    }
 }
 
 // kernelbase's EscapeCommFunction sends ioctls[func] after `if (func > 9) fail`, and only when
