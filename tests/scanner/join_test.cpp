@@ -203,6 +203,46 @@ TEST(JoinState, JoinsFormsOfTheCodeOnlyWhereThePathsAgree)
     }
 }
 
+KnownCode Whole(std::uint32_t code)
+{
+    KnownCode known;
+    known.mask = 0xFFFFFFFF;
+    known.bits = code;
+    return known;
+}
+
+// Paths that each fixed the whole code join into the codes it is one of, while every path knew
+// it and they stay few; the bits all paths agree on stay known besides.
+TEST(JoinKnownCode, KeepsTheCodesEachPathFixedWhileTheyAreFew)
+{
+    KnownCode joined = Whole(0x000B0191);
+    EXPECT_TRUE(JoinKnownCode(joined, Whole(0x000B0195), false));
+    EXPECT_EQ(PossibleCodes(joined), (std::vector<std::uint32_t>{0x000B0191, 0x000B0195}));
+    EXPECT_EQ(joined.mask, ~0x4U);
+    EXPECT_FALSE(JoinKnownCode(joined, Whole(0x000B0191), false));
+    EXPECT_TRUE(JoinKnownCode(joined, Whole(0x000B01A2), false));
+    EXPECT_EQ(PossibleCodes(joined).size(), 3U);
+
+    KnownCode partly = Whole(0x000B0191);
+    KnownCode device;
+    device.mask = 0xFFFF0000;
+    device.bits = 0x000B0000;
+    EXPECT_TRUE(JoinKnownCode(partly, device, false));
+    EXPECT_TRUE(PossibleCodes(partly).empty());
+    EXPECT_EQ(partly.mask, 0xFFFF0000U);
+
+    KnownCode many = Whole(0);
+    for (std::uint32_t code = 1; code <= MaxKnownCodes; ++code) {
+        JoinKnownCode(many, Whole(code * 4), false);
+    }
+    EXPECT_TRUE(PossibleCodes(many).empty());
+
+    KnownCode widened = Whole(0x000B0191);
+    EXPECT_TRUE(JoinKnownCode(widened, Whole(0x000B0195), true));
+    EXPECT_TRUE(PossibleCodes(widened).empty());
+    EXPECT_EQ(widened.mask, 0U);
+}
+
 // A callee handed a local's address may write it and the frame above, but not the code and the
 // tracked objects kept in locals of their own above it, nor the caller's arguments.
 TEST(KillEscapedSlots, KeepsTheCodeAndTrackedObjectsAboveTheEscapedLocal)
