@@ -78,15 +78,17 @@ bool ReadConstantTable(const PeImage& image, const ScanLimits& limits, const Val
     // The index as its compare bounded it, not rebased or shifted since (fromCode is false, so
     // the form's mask, which only the code's own forms carry, says nothing).
     const bool plainIndex = form.add == 0 && form.shift == 0 && form.rotate == 0;
+    // Entries of 4 bytes, alone or the first field of records (a code beside its handler).
+    const std::uint32_t stride = entry.entryStride;
     if (entry.kind != ValueKind::TableEntry || entry.fromCode || entry.indexTable != 0 || entry.entrySize != 4 ||
-        entry.entryStride != 4 || !plainIndex || !form.bounded || form.boundSite == 0 ||
+        stride < 4 || stride % 4 != 0 || !plainIndex || !form.bounded || form.boundSite == 0 ||
         std::uint64_t{form.bound} + 1 > limits.maxTableEntries) {
         return false;
     }
     const std::uint32_t first = form.hasLower ? form.lower : 0;
     constants.clear();
     for (std::uint64_t i = first; i <= form.bound; ++i) {
-        const std::uint64_t at = entry.table + i * 4;
+        const std::uint64_t at = entry.table + i * stride;
         std::uint32_t value = 0;
         if (at > 0xFFFFFFFFU || !PeIsReadOnly(image, static_cast<std::uint32_t>(at)) ||
             !PeReadU32(image, static_cast<std::uint32_t>(at), value)) {

@@ -40,6 +40,25 @@ const Value* CodeKeptBesideRewrite(const Value& a, const Value& b)
     return nullptr;
 }
 
+// Known numbers on one path and a value a compare bounded on the other, the numbers within the
+// bound: a loop's counter, 0 on entry and bounded by the loop's test after (the bounded value).
+const Value* BoundCoveringConstants(const Value& a, const Value& b)
+{
+    const auto covers = [](const Value& bounded, const Value& numbers) {
+        if (bounded.kind != ValueKind::Bounded || !bounded.form.bounded) {
+            return false;
+        }
+        const std::vector<std::uint64_t> constants = ConstantsOf(numbers);
+        return !constants.empty() && std::all_of(constants.begin(), constants.end(), [&](std::uint64_t number) {
+            return number <= bounded.form.bound && (!bounded.form.hasLower || number >= bounded.form.lower);
+        });
+    };
+    if (covers(a, b)) {
+        return &a;
+    }
+    return covers(b, a) ? &b : nullptr;
+}
+
 Value JoinValue(const Value& a, const Value& b, std::uint32_t spanningNodes)
 {
     if (SameValue(a, b)) {
@@ -59,6 +78,9 @@ Value JoinValue(const Value& a, const Value& b, std::uint32_t spanningNodes)
     }
     if (const Value* kept = CodeKeptBesideRewrite(a, b)) {
         return *kept;
+    }
+    if (const Value* bounded = BoundCoveringConstants(a, b)) {
+        return *bounded;
     }
     if (a.kind == b.kind && (a.kind == ValueKind::Code || a.kind == ValueKind::Bounded) && a.form.add == b.form.add &&
         a.form.mask == b.form.mask && a.form.shift == b.form.shift && a.form.rotate == b.form.rotate &&
@@ -99,7 +121,11 @@ bool JoinSlots(std::vector<StackSlot>& slots, const State& incoming, std::uint32
         const Value joined = other != nullptr ? JoinValue(slot.value, *other, spanningNodes) : Value{};
         const bool same = SameValue(joined, slot.value);
         changed = changed || !same;
-        if (joined.kind != ValueKind::Unknown && (same || !widen)) {
+        // Widened, a slot of known numbers may still take the bounded value a loop's test gives
+        // it: joined with that again, it no longer changes.
+        const bool settles = other != nullptr && joined.kind == ValueKind::Bounded &&
+                             !ConstantsOf(slot.value).empty() && SameValue(joined, *other);
+        if (joined.kind != ValueKind::Unknown && (same || !widen || settles)) {
             kept.push_back(StackSlot{slot.offset, slot.size, joined});
         }
     }
@@ -264,7 +290,9 @@ bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNod
     for (std::uint8_t r = 0; r < MaxRegisters; ++r) {
         const Value joined = JoinValue(existing.regs[r], incoming.regs[r], spanningNodes);
         if (!SameValue(joined, existing.regs[r])) {
-            existing.regs[r] = widen ? Value{} : joined;
+            const bool settles = joined.kind == ValueKind::Bounded && !ConstantsOf(existing.regs[r]).empty() &&
+                                 SameValue(joined, incoming.regs[r]);
+            existing.regs[r] = widen && !settles ? Value{} : joined;
             changed = true;
         }
     }

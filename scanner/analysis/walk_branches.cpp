@@ -13,7 +13,7 @@ namespace {
 void Replace(State& state, const FlagsState& flags, const Value& narrowed);
 
 // Replaces every copy of the compared value with the same value known to be <= bound.
-void Narrow(State& state, const FlagsState& flags, std::uint32_t bound, std::uint32_t defaultRva)
+void Narrow(State& state, const FlagsState& flags, std::uint32_t bound, std::uint32_t defaultRva, std::size_t maxSlots)
 {
     Value narrowed = flags.value;
     if (narrowed.kind == ValueKind::Unknown && flags.field.kind == ValueKind::Object) {
@@ -25,8 +25,21 @@ void Narrow(State& state, const FlagsState& flags, std::uint32_t bound, std::uin
         state.boundedField = BoundedField{flags.field, flags.size, narrowed};
         return;
     }
+    if (narrowed.kind == ValueKind::Unknown && flags.location == RegisterNone) {
+        // A stack slot of no known value compared in memory: it holds a bounded value now.
+        if (!flags.slotCompared || flags.size < 4) {
+            return;
+        }
+        narrowed = MakeKind(ValueKind::Bounded, 0);
+        narrowed.form.bounded = true;
+        narrowed.form.bound = bound;
+        narrowed.form.defaultRva = defaultRva;
+        narrowed.form.boundSite = flags.site;
+        StoreSlot(state, flags.slotOffset, flags.size, narrowed, maxSlots);
+        return;
+    }
     if (narrowed.kind == ValueKind::Unknown) {
-        if (flags.location == RegisterNone || flags.size < 4) {
+        if (flags.size < 4) {
             return;
         }
         narrowed = MakeKind(ValueKind::Bounded, 0);
@@ -79,7 +92,7 @@ void LearnEquality(State& edge, const FlagsState& flags)
 {
     std::uint32_t code = 0;
     std::uint32_t mask = 0;
-    if (flags.value.kind != ValueKind::Code ||
+    if (flags.value.kind != ValueKind::Code || flags.table.kind != ValueKind::Unknown ||
         !InvertForm(flags.value.form, static_cast<std::uint32_t>(flags.constant), code, mask)) {
         return;
     }
@@ -119,24 +132,25 @@ void ExecuteRange(Walker& walker, const Instruction& instruction, const FlagsSta
     const std::uint32_t target = AfterJumps(walker.image, TargetRvaOf(instruction));
     const std::uint32_t fallthrough = AfterJumps(walker.image, RvaOf(instruction) + instruction.length);
     const auto constant = static_cast<std::uint32_t>(flags.constant);
+    const std::size_t maxSlots = walker.shared.limits->maxStackSlots;
     switch (instruction.condition) {
     case Condition::Above:
-        Narrow(fall, flags, constant, target);
+        Narrow(fall, flags, constant, target, maxSlots);
         NarrowBelow(taken, flags, constant + 1);
         break;
     case Condition::BelowOrEqual:
-        Narrow(taken, flags, constant, fallthrough);
+        Narrow(taken, flags, constant, fallthrough, maxSlots);
         NarrowBelow(fall, flags, constant + 1);
         break;
     case Condition::Below:
         if (constant > 0) {
-            Narrow(taken, flags, constant - 1, fallthrough);
+            Narrow(taken, flags, constant - 1, fallthrough, maxSlots);
         }
         NarrowBelow(fall, flags, constant);
         break;
     case Condition::AboveOrEqual:
         if (constant > 0) {
-            Narrow(fall, flags, constant - 1, target);
+            Narrow(fall, flags, constant - 1, target, maxSlots);
         }
         NarrowBelow(taken, flags, constant);
         break;

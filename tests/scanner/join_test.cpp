@@ -203,6 +203,34 @@ TEST(JoinState, JoinsFormsOfTheCodeOnlyWhereThePathsAgree)
     }
 }
 
+// A loop's counter: 0 on entry, bounded by the loop's test on the way back. Widened, the numbers
+// take the bound that covers them, and keep it; a bound that does not cover them is given up.
+TEST(JoinState, GivesALoopCounterTheBoundThatCoversItsNumbers)
+{
+    Value bounded;
+    bounded.kind = ValueKind::Bounded;
+    bounded.form.bounded = true;
+    bounded.form.bound = 4;
+    bounded.form.boundSite = 0x1191;
+    for (const bool widen : {false, true}) {
+        SCOPED_TRACE(widen ? "widened" : "plain");
+        State existing;
+        StoreSlot(existing, -4, 4, Number(0), 8);
+        State incoming;
+        StoreSlot(incoming, -4, 4, bounded, 8);
+        EXPECT_TRUE(JoinState(existing, incoming, 0, widen));
+        ASSERT_NE(FindSlot(existing, -4), nullptr);
+        EXPECT_TRUE(SameValue(*FindSlot(existing, -4), bounded));
+        EXPECT_FALSE(JoinState(existing, incoming, 0, widen));
+    }
+    State beyond;
+    StoreSlot(beyond, -4, 4, Number(5), 8);
+    State incoming;
+    StoreSlot(incoming, -4, 4, bounded, 8);
+    JoinState(beyond, incoming, 0, false);
+    EXPECT_EQ(FindSlot(beyond, -4), nullptr);
+}
+
 KnownCode Whole(std::uint32_t code)
 {
     KnownCode known;
