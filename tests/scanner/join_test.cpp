@@ -174,6 +174,9 @@ TEST(JoinState, JoinsFormsOfTheCodeOnlyWhereThePathsAgree)
     const Value rebased = CodeOf(0xFFFFFFFF, 0xFFDDE000);             // code - 0x222000
     const Value rewritten = CodeOf(0xFFFF, 0x2D0000, true);           // (code & 0xFFFF) | 0x2D0000
     const Value rewrittenRebased = CodeOf(0xFFFF, 0xFFFFB800, true);  // the same, - 0x2D4800
+    Value boundedNumber;
+    boundedNumber.kind = ValueKind::Bounded;
+    boundedNumber = Bounded(boundedNumber, 9);
     struct Case {
         const char* what;
         Value existing;
@@ -190,6 +193,7 @@ TEST(JoinState, JoinsFormsOfTheCodeOnlyWhereThePathsAgree)
         {"both rebased after the join", rebased, rewrittenRebased, rebased},
         {"a rewrite on both paths", rewritten, rewritten, rewritten},
         {"a rewrite and no code", rewritten, Value{}, Value{}},
+        {"a rewrite and a number a compare bounded", rewritten, boundedNumber, Value{}},
         {"a mask of the code and its rewrite", CodeOf(0xFFFF, 0), rewritten, CodeOf(0xFFFF, 0)},
     };
     for (const Case& c : cases) {

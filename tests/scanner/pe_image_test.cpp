@@ -124,6 +124,29 @@ TEST(LoadPeImage, ReadsEveryPartOfAWellFormedImage)
     }
 }
 
+// NumberOfRvaAndSizes says how many directories the header holds: the entries past it are other
+// bytes, never read as directories, however they look.
+TEST(LoadPeImage, ReadsNoDirectoryPastTheHeadersCount)
+{
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "PE32+" : "PE32");
+        Bytes bytes = BuildImage(wide);
+        const std::size_t count = Optional + (wide ? 108 : 92);
+        Put32(bytes, count, 5);  // exports, imports, resources, exceptions, security
+        Loaded loaded = Load(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+        EXPECT_EQ(loaded.image.exports.size(), 2U);
+        EXPECT_EQ(loaded.image.imports.size(), 2U);  // no delay imports (directory 13)
+        EXPECT_EQ(loaded.image.functions.size(), wide ? 2U : 0U);
+        EXPECT_TRUE(loaded.image.relocations.empty());  // directory 5
+        Put32(bytes, count, 3);
+        loaded = Load(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+        EXPECT_TRUE(loaded.image.functions.empty());  // directory 3
+        EXPECT_EQ(loaded.image.imports.size(), 2U);
+    }
+}
+
 struct RvaCase {
     int line;
     std::uint32_t rva;
