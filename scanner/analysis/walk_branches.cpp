@@ -12,34 +12,36 @@ namespace {
 
 void Replace(State& state, const FlagsState& flags, const Value& narrowed);
 
-// Replaces every copy of the compared value with the same value known to be <= bound.
+// The value known to be <= bound by the compare in flags.
+Value BoundedBy(Value value, const FlagsState& flags, std::uint32_t bound, std::uint32_t defaultRva)
+{
+    value.form.bounded = true;
+    value.form.bound = bound;
+    value.form.defaultRva = defaultRva;
+    value.form.boundSite = flags.site;
+    return value;
+}
+
+// Replaces every copy of the compared value with the same value known to be <= bound. A value of
+// no known kind compared in memory is bounded where it lies: a tracked object's field, or a stack
+// slot (a loop's counter at -O0).
 void Narrow(State& state, const FlagsState& flags, std::uint32_t bound, std::uint32_t defaultRva, std::size_t maxSlots)
 {
     Value narrowed = flags.value;
     if (narrowed.kind == ValueKind::Unknown && flags.field.kind == ValueKind::Object) {
-        narrowed = MakeKind(ValueKind::Bounded, 0);
-        narrowed.form.bounded = true;
-        narrowed.form.bound = bound;
-        narrowed.form.defaultRva = defaultRva;
-        narrowed.form.boundSite = flags.site;
-        state.boundedField = BoundedField{flags.field, flags.size, narrowed};
+        state.boundedField =
+            BoundedField{flags.field, flags.size, BoundedBy(MakeKind(ValueKind::Bounded, 0), flags, bound, defaultRva)};
         return;
     }
-    if (narrowed.kind == ValueKind::Unknown && flags.location == RegisterNone) {
-        // A stack slot of no known value compared in memory: it holds a bounded value now.
-        if (!flags.slotCompared || flags.size < 4) {
-            return;
+    if (narrowed.kind == ValueKind::Unknown && flags.field.kind == ValueKind::StackPointer) {
+        if (flags.size >= 4) {
+            StoreSlot(state, flags.field.number, flags.size,
+                      BoundedBy(MakeKind(ValueKind::Bounded, 0), flags, bound, defaultRva), maxSlots);
         }
-        narrowed = MakeKind(ValueKind::Bounded, 0);
-        narrowed.form.bounded = true;
-        narrowed.form.bound = bound;
-        narrowed.form.defaultRva = defaultRva;
-        narrowed.form.boundSite = flags.site;
-        StoreSlot(state, flags.slotOffset, flags.size, narrowed, maxSlots);
         return;
     }
     if (narrowed.kind == ValueKind::Unknown) {
-        if (flags.size < 4) {
+        if (flags.location == RegisterNone || flags.size < 4) {
             return;
         }
         narrowed = MakeKind(ValueKind::Bounded, 0);
@@ -50,11 +52,7 @@ void Narrow(State& state, const FlagsState& flags, std::uint32_t bound, std::uin
     if (narrowed.form.bounded && narrowed.form.bound < bound) {
         return;
     }
-    narrowed.form.bounded = true;
-    narrowed.form.bound = bound;
-    narrowed.form.defaultRva = defaultRva;
-    narrowed.form.boundSite = flags.site;
-    Replace(state, flags, narrowed);
+    Replace(state, flags, BoundedBy(narrowed, flags, bound, defaultRva));
 }
 
 // The other side of an ordering jump: the value is known to be >= lower.
