@@ -17,6 +17,11 @@ TEST(IoctlCode, WritesOneTextLineAndOneJsonLineACodeEndingInItsKnownNames)
               "\tnames=IOCTL_STORAGE_QUERY_PROPERTY\n");
     EXPECT_EQ(std::string(line, FormatDecodeTextLine(0x803C201B, line)),
               "0x803C201B\t0x803C\t0x806\tFILE_ANY_ACCESS (0)\tMETHOD_NEITHER (3)\tcommon=1\tcustom=1\tnames=-\n");
+    // The last device type the table names (0x65) is named, the one after it is not.
+    EXPECT_EQ(std::string(line, FormatDecodeTextLine(0x00654001, line)),
+              "0x00654001\tI3C (0x65)\t0x0\tFILE_READ_ACCESS (1)\tMETHOD_IN_DIRECT (1)\tcommon=0\tcustom=0\tnames=-\n");
+    EXPECT_EQ(std::string(line, FormatDecodeTextLine(0x00664001, line)),
+              "0x00664001\t0x66\t0x0\tFILE_READ_ACCESS (1)\tMETHOD_IN_DIRECT (1)\tcommon=0\tcustom=0\tnames=-\n");
     EXPECT_EQ(std::string(line, FormatDecodeTextLine(0x80002004, line)),
               "0x80002004\tUSB_SCAN (0x8000)\t0x801\tFILE_ANY_ACCESS (0)\tMETHOD_BUFFERED (0)\tcommon=1\tcustom=1"
               "\tnames=IOCTL_ABORT_PIPE,IOCTL_CANCEL_IO\n");

@@ -20,6 +20,7 @@ TEST(JsonText, WritesAnyBytesInAsciiSoThatEachComesBack)
         {__LINE__, "\xC3\xBCn\xC3\xAF.sys", R"("\u00FCn\u00EF.sys")"},                    // ünï
         {__LINE__, "\xE6\x97\xA5\xEF\xBF\xBD", R"("\u65E5\uFFFD")"},                      // 日, U+FFFD itself
         {__LINE__, "\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", R"("\uD83D\uDE00\uDBFF\uDFFF")"},  // U+1F600, U+10FFFF
+        {__LINE__, "\xEF\xBF\xBF\xF0\x90\x80\x80", R"("\uFFFF\uD800\uDC00")"},            // U+FFFF, U+10000
         {__LINE__,
          "a\xFF"
          "b\x80",

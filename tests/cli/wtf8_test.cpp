@@ -16,6 +16,8 @@ TEST(Wtf8, EveryWindowsNameTurnsIntoBytesAndBackUnchanged)
         {__LINE__, u"driver.sys", "driver.sys"},
         {__LINE__, u"\u00FCn\u00EF.sys", "\xC3\xBCn\xC3\xAF.sys"},
         {__LINE__, u"\U0001F600", "\xF0\x9F\x98\x80"},
+        // The edges of the encodings' lengths: the last of three bytes, the first of four.
+        {__LINE__, u"\uFFFF\U00010000", "\xEF\xBF\xBF\xF0\x90\x80\x80"},
         {__LINE__, std::u16string{u'a', char16_t{0xD800}, u'b'},
          "a\xED\xA0\x80"
          "b"},
