@@ -64,7 +64,8 @@ std::string ScanJsonLine(const ScanFinding& finding, std::string_view file)
 {
     const std::string major =
         finding.major == MajorFunction::None ? "null" : JsonString(MajorFunctionName(finding.major));
+    const std::string via = finding.via == DriverModel::None ? "null" : JsonString(DriverModelName(finding.via));
     return OpenDecodeObject(finding) + R"(,"mask":")" + CodeHexText(finding.mask) + R"(","file":)" + JsonString(file) +
-           R"(,"use":")" + CodeUseName(finding.use) + R"(","major":)" + major + R"(,"sites":[)" + Sites(finding, true) +
-           R"(],"how":")" + CodeShapeName(finding.how) + "\"}\n";
+           R"(,"use":")" + CodeUseName(finding.use) + R"(","major":)" + major + R"(,"via":)" + via + R"(,"sites":[)" +
+           Sites(finding, true) + R"(],"how":")" + CodeShapeName(finding.how) + "\"}\n";
 }

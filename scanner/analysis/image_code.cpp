@@ -43,10 +43,31 @@ bool OperandRva(const PeImage& image, const Operand& operand, std::uint32_t& rva
 
 bool FunctionRva(const PeImage& image, const Value& value, std::uint32_t& rva)
 {
+    return ImageAddressOf(image, value, rva) && PeIsExecutable(image, rva);
+}
+
+bool ImageAddressOf(const PeImage& image, const Value& value, std::uint32_t& rva)
+{
     if (value.kind == ValueKind::Address) {
         rva = static_cast<std::uint32_t>(value.number);
-    } else if (value.kind != ValueKind::Constant || !ImageRva(image, static_cast<std::uint64_t>(value.number), rva)) {
-        return false;
+        return true;
     }
-    return PeIsExecutable(image, rva);
+    return value.kind == ValueKind::Constant && ImageRva(image, static_cast<std::uint64_t>(value.number), rva);
+}
+
+bool ReadPointer(const PeImage& image, std::uint32_t rva, std::uint64_t& pointer)
+{
+    if (MachineFor(image.machine).pointerSize == 8) {
+        return PeReadU64(image, rva, pointer);
+    }
+    std::uint32_t pointer32 = 0;
+    const bool read = PeReadU32(image, rva, pointer32);
+    pointer = pointer32;
+    return read;
+}
+
+bool PointerAt(const PeImage& image, std::uint32_t rva, std::uint32_t& target)
+{
+    std::uint64_t pointer = 0;
+    return ReadPointer(image, rva, pointer) && ImageRva(image, pointer, target);
 }

@@ -33,3 +33,8 @@ bool OperandRva(const PeImage& image, const Operand& operand, std::uint32_t& rva
 
 // The code RVA a value holds: an address in the image, or a constant virtual address into it.
 bool FunctionRva(const PeImage& image, const Value& value, std::uint32_t& rva);
+// The RVA a value names in the image: an address, or a constant one (x86 code's relocated ones).
+bool ImageAddressOf(const PeImage& image, const Value& value, std::uint32_t& rva);
+// The pointer-sized value in the image at rva, as stored; and as the RVA it names.
+bool ReadPointer(const PeImage& image, std::uint32_t rva, std::uint64_t& pointer);
+bool PointerAt(const PeImage& image, std::uint32_t rva, std::uint32_t& target);

@@ -24,6 +24,13 @@ struct DriverStore {
     std::uint32_t site;
 };
 
+// A routine a client driver registered with a class library, for the requests of its slot.
+struct RegisteredRoutine {
+    DispatchRoutine routine;
+    const ClientRegistrationFact* fact;
+    std::uint32_t site;
+};
+
 bool IsDriverObject(const Value& value)
 {
     return value.kind == ValueKind::Object && value.node == WdmDriverObject;
@@ -32,18 +39,20 @@ bool IsDriverObject(const Value& value)
 // DriverEntry and its helpers: the driver object (and the registration record that holds one),
 // the stores of functions into its MajorFunction slots, and the calls it travels through.
 struct InstallClient : WalkClient {
-    InstallClient(const PeImage& peImage, const WdmFacts& facts, std::uint8_t pointerBytes)
+    InstallClient(const WalkShared& walkShared, const WdmFacts& facts)
         : WalkClient(Tracking{facts.layout->registrationChain, std::size(facts.layout->registrationChain),
                               1U << WdmDriverObject, true}),
-          image(peImage), wdm(facts), pointerSize(pointerBytes)
+          shared(walkShared), image(*walkShared.image), wdm(facts), pointerSize(walkShared.machine->pointerSize)
     {
     }
 
+    const WalkShared& shared;
     const PeImage& image;
     const WdmFacts& wdm;
     std::uint8_t pointerSize;
     std::vector<DriverStore> stores;
     std::vector<WalkCall> calls;  // to IoCreateDriver, and those that carry the driver object
+    std::vector<RegisteredRoutine> registered;
 
     void Store(const Value& pointer, bool anyOffset, const Value& value, std::uint32_t site) override
     {
@@ -57,11 +66,11 @@ struct InstallClient : WalkClient {
             stores.push_back(DriverStore{-1, function, site});
             return;
         }
-        if (pointer.number == wdm.layout->driverStartIo) {
+        if (pointer.number == wdm.layout->driver.startIo) {
             stores.push_back(DriverStore{StartIoStore, function, site});
             return;
         }
-        const std::int64_t first = wdm.layout->driverMajorFunction;
+        const std::int64_t first = wdm.layout->driver.majorFunction;
         const std::int64_t slot = (pointer.number - first) / pointerSize;
         if (pointer.number >= first && (pointer.number - first) % pointerSize == 0 && slot <= IrpMjMaximum) {
             stores.push_back(DriverStore{static_cast<int>(slot), function, site});
@@ -75,7 +84,27 @@ struct InstallClient : WalkClient {
         if (init || std::any_of(call.args.begin(), call.args.end(), IsDriverObject)) {
             calls.push_back(call);
         }
+        if (call.kind == CalleeKind::Import) {
+            TakeRegistration(call);
+        }
         return CallOutcome{};
+    }
+
+    // The routine the record a class library receives names for the requests of its slot.
+    void TakeRegistration(const WalkCall& call)
+    {
+        for (const auto& [slot, fact] : wdm.clientRegistrations) {
+            if (slot != call.callee) {
+                continue;
+            }
+            for (const RegisteredRoutineFact& routine : fact->routines) {
+                const std::uint32_t offset = routine.offset[pointerSize == 8 ? 1 : 0];
+                std::uint32_t function = 0;
+                if (FunctionInRecord(shared, call, call.args[fact->recordArgument], offset, function)) {
+                    registered.push_back(RegisteredRoutine{{function, MajorOfSlot(routine.slot)}, fact, call.site});
+                }
+            }
+        }
     }
 };
 
@@ -139,9 +168,7 @@ void ChooseRoutines(WalkShared& shared, const std::vector<DriverStore>& stores, 
     const bool hasExplicit = explicitStore != stores.end();
     for (const DriverStore& store : stores) {
         const bool matches = hasExplicit ? store.slot == static_cast<int>(slot) : store.slot == -1;
-        const bool known = std::any_of(routines.begin(), routines.end(), [&](const DispatchRoutine& routine) {
-            return routine.rva == store.function && routine.major == major;
-        });
+        const bool known = HoldsRoutine(routines, store.function, major);
         if (matches && !known) {
             routines.push_back(DispatchRoutine{store.function, major});
         }
@@ -167,15 +194,37 @@ void TraceOtherSlots(WalkShared& shared, const std::vector<DriverStore>& stores)
     }
 }
 
+// The routines the driver registered with a class library, each once a major; a note where it
+// imports a function to register them with and none was found.
+void AddRegisteredRoutines(WalkShared& shared, const WdmFacts& wdm, const std::vector<RegisteredRoutine>& registered,
+                           std::vector<DispatchRoutine>& routines)
+{
+    for (const RegisteredRoutine& entry : registered) {
+        const DispatchRoutine& routine = entry.routine;
+        if (HoldsRoutine(routines, routine.rva, routine.major)) {
+            continue;
+        }
+        if (Tracing(shared)) {
+            Trace(shared, "install: " + TraceAddress(shared, routine.rva) + " kept: registered with " +
+                              std::string(entry.fact->name) + " at " + TraceAddress(shared, entry.site) + " (" +
+                              MajorFunctionName(routine.major) + ")");
+        }
+        routines.push_back(routine);
+    }
+    if (!wdm.clientRegistrations.empty() && registered.empty()) {
+        AddNote(shared, "the driver hands requests to a library through " +
+                            std::string(wdm.clientRegistrations.front().second->name) +
+                            "; the routines it registers there were not found");
+    }
+}
+
 // A class library's exported routines that its clients call with a request.
 void AddExportedDispatch(WalkShared& shared, std::vector<DispatchRoutine>& routines)
 {
     for (const PeExport& exported : shared.image->exports) {
         for (const ExportedDispatchFact& fact : ExportedDispatchFacts) {
             const MajorFunction major = MajorOfSlot(fact.slot);
-            const bool known = std::any_of(routines.begin(), routines.end(), [&](const DispatchRoutine& routine) {
-                return routine.rva == exported.rva && routine.major == major;
-            });
+            const bool known = HoldsRoutine(routines, exported.rva, major);
             if (exported.name != fact.name || known || !PeIsExecutable(*shared.image, exported.rva)) {
                 continue;
             }
@@ -217,6 +266,7 @@ DriverRoutines FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm)
         return found;
     }
     std::vector<DriverStore> stores;
+    std::vector<RegisteredRoutine> registered;
     std::vector<InstallWork> work{{image.entryRva, {MakeObject(WdmDriverObject, 0), Value{}}, 0}};
     for (const PeExport& exported : image.exports) {
         for (const RegistrationFact& fact : RegistrationFacts) {
@@ -239,12 +289,13 @@ DriverRoutines FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm)
         if (Tracing(shared)) {
             Trace(shared, "install: walked " + TraceAddress(shared, item.function));
         }
-        InstallClient client(image, wdm, shared.machine->pointerSize);
+        InstallClient client(shared, wdm);
         const WalkResult result = WalkFunction(shared, client, item.function, EntryState(*shared.machine, item.args));
         if (result.limitReached) {
             AddNote(shared, "a walk of the driver's initialisation reached its instruction limit");
         }
         stores.insert(stores.end(), client.stores.begin(), client.stores.end());
+        registered.insert(registered.end(), client.registered.begin(), client.registered.end());
         FollowCalls(shared, wdm, item, client.calls, work, depthReached);
     }
     if (depthReached) {
@@ -261,7 +312,9 @@ DriverRoutines FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm)
     for (const ControlSlot& control : ControlSlots) {
         ChooseRoutines(shared, stores, control.slot, control.major, routines);
     }
+    AddRegisteredRoutines(shared, wdm, registered, routines);
     AddExportedDispatch(shared, routines);
     found.startIo = StartIoRoutines(shared, stores);
+    FindFrameworkCallbacks(shared, wdm, found);
     return found;
 }

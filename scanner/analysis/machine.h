@@ -22,6 +22,10 @@ struct MachineDescription {
     // Registers that carry arguments between functions of one image beyond the convention.
     std::uint8_t localArgumentRegisterCount;
     std::uint8_t localArgumentRegisters[3];
+    // Where __fastcall puts its first arguments, when not where the convention does (the rest
+    // go on the stack); the walk keeps them as local argument registers.
+    std::uint8_t fastcallRegisterCount;
+    std::uint8_t fastcallRegisters[2];
     std::uint32_t volatileRegisters;  // those a call may change
     std::uint32_t calleeSaved;
     bool returnAddressOnStack;  // at the stack pointer on entry
@@ -55,8 +59,11 @@ constexpr MachineDescription DescribeX86()
     m.localArgumentRegisterCount = 3;  // GCC's regparm for local functions: eax, edx, ecx
     m.localArgumentRegisters[0] = RegisterAx;
     m.localArgumentRegisters[1] = RegisterDx;
-    m.localArgumentRegisters[2] = RegisterCx;                                 // fastcall's ecx, edx are among them
-    m.volatileRegisters = RegisterSet({RegisterAx, RegisterCx, RegisterDx});  // stdcall/cdecl scratch
+    m.localArgumentRegisters[2] = RegisterCx;
+    m.fastcallRegisterCount = 2;  // __fastcall: ecx, edx (the kernel's Exf... list functions)
+    m.fastcallRegisters[0] = RegisterCx;
+    m.fastcallRegisters[1] = RegisterDx;
+    m.volatileRegisters = RegisterSet({RegisterAx, RegisterCx, RegisterDx});        // stdcall/cdecl scratch
     m.calleeSaved = RegisterSet({RegisterBx, RegisterBp, RegisterSi, RegisterDi});  // stdcall/cdecl: ebx, ebp, esi, edi
     m.returnAddressOnStack = true;                                                  // call pushes it
     m.calleePopsArguments = true;  // stdcall's `ret n`, which the Windows API and drivers use
@@ -81,6 +88,7 @@ constexpr MachineDescription DescribeX64()
     m.argumentRegisters[2] = RegisterR8;
     m.argumentRegisters[3] = RegisterR9;
     m.localArgumentRegisterCount = 0;  // local functions keep to the convention
+    m.fastcallRegisterCount = 0;       // __fastcall is the convention itself
     m.volatileRegisters = RegisterSet({RegisterAx, RegisterCx, RegisterDx, RegisterR8, RegisterR9, RegisterR10,
                                        RegisterR11});  // Microsoft x64: rax, rcx, rdx, r8-r11
     m.calleeSaved = RegisterSet({RegisterBx, RegisterBp, RegisterSi, RegisterDi, RegisterR12, RegisterR13, RegisterR14,

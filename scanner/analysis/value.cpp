@@ -110,6 +110,13 @@ bool JoinBoundedField(BoundedField& existing, const BoundedField& incoming)
     return true;
 }
 
+// Widened, known numbers may still take the bounded value a loop's test gives them (joined: the
+// incoming value): joined with that again, they no longer change.
+bool SettlesOnBound(const Value& existing, const Value& joined, const Value& incoming)
+{
+    return joined.kind == ValueKind::Bounded && !ConstantsOf(existing).empty() && SameValue(joined, incoming);
+}
+
 // A slot the incoming state lacks is forgotten; widened, so is one whose value would change.
 bool JoinSlots(std::vector<StackSlot>& slots, const State& incoming, std::uint32_t spanningNodes, bool widen)
 {
@@ -121,10 +128,7 @@ bool JoinSlots(std::vector<StackSlot>& slots, const State& incoming, std::uint32
         const Value joined = other != nullptr ? JoinValue(slot.value, *other, spanningNodes) : Value{};
         const bool same = SameValue(joined, slot.value);
         changed = changed || !same;
-        // Widened, a slot of known numbers may still take the bounded value a loop's test gives
-        // it: joined with that again, it no longer changes.
-        const bool settles = other != nullptr && joined.kind == ValueKind::Bounded &&
-                             !ConstantsOf(slot.value).empty() && SameValue(joined, *other);
+        const bool settles = other != nullptr && SettlesOnBound(slot.value, joined, *other);
         if (joined.kind != ValueKind::Unknown && (same || !widen || settles)) {
             kept.push_back(StackSlot{slot.offset, slot.size, joined});
         }
@@ -156,6 +160,15 @@ bool SameValue(const Value& a, const Value& b)
            a.entrySize == b.entrySize && a.entryStride == b.entryStride && a.fromCode == b.fromCode &&
            a.entrySigned == b.entrySigned && a.entryAddsBase == b.entryAddsBase && a.entryBase == b.entryBase &&
            a.scaledKind == b.scaledKind;
+}
+
+Value MakeCode(std::uint32_t site)
+{
+    Value code;
+    code.kind = ValueKind::Code;
+    code.form.mask = 0xFFFFFFFF;
+    code.site = site;
+    return code;
 }
 
 Value MakeObject(std::uint8_t node, std::int64_t number)
@@ -212,9 +225,11 @@ void KillEscapedSlots(State& state, std::int64_t offset)
 {
     state.slots.erase(std::remove_if(state.slots.begin(), state.slots.end(),
                                      [&](const StackSlot& slot) {
+                                         const ValueKind kind = slot.value.kind;
                                          const bool ownLocal =
                                              slot.offset > offset &&
-                                             (slot.value.kind == ValueKind::Code || IsObjectKind(slot.value.kind));
+                                             (kind == ValueKind::Code || IsObjectKind(kind) ||
+                                              kind == ValueKind::StackPointer || kind == ValueKind::Address);
                                          return slot.offset < 0 && slot.offset + slot.size > offset && !ownLocal;
                                      }),
                       state.slots.end());
@@ -290,8 +305,7 @@ bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNod
     for (std::uint8_t r = 0; r < MaxRegisters; ++r) {
         const Value joined = JoinValue(existing.regs[r], incoming.regs[r], spanningNodes);
         if (!SameValue(joined, existing.regs[r])) {
-            const bool settles = joined.kind == ValueKind::Bounded && !ConstantsOf(existing.regs[r]).empty() &&
-                                 SameValue(joined, incoming.regs[r]);
+            const bool settles = SettlesOnBound(existing.regs[r], joined, incoming.regs[r]);
             existing.regs[r] = widen && !settles ? Value{} : joined;
             changed = true;
         }

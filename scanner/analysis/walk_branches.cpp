@@ -90,7 +90,7 @@ void LearnEquality(State& edge, const FlagsState& flags)
 {
     std::uint32_t code = 0;
     std::uint32_t mask = 0;
-    if (flags.value.kind != ValueKind::Code || flags.table.kind != ValueKind::Unknown ||
+    if (flags.value.kind != ValueKind::Code || flags.table.kind != ValueKind::Unknown || flags.value.setCount != 0 ||
         !InvertForm(flags.value.form, static_cast<std::uint32_t>(flags.constant), code, mask)) {
         return;
     }

@@ -131,7 +131,7 @@ CallOutcome RecordCall(Walker& walker, const State& state, const Instruction& in
     if (callee.kind == CalleeKind::Internal) {
         walker.result.directCallees.push_back(callee.rva);
     }
-    const WalkCall call{RvaOf(instruction), callee.kind, callee.rva, std::move(args), state.known};
+    const WalkCall call{RvaOf(instruction), callee.kind, callee.rva, std::move(args), state.known, &view};
     return walker.client.Call(walker.shared, call, tailCall);
 }
 
@@ -150,9 +150,15 @@ Callee ResolveCallee(Walker& walker, const State& state, const Instruction& inst
         const Operand& operand = instruction.operands[0];
         if (operand.kind == OperandKind::Memory) {
             const AddressValue address = EvaluateAddress(walker, state, operand);
-            if (address.pointer.kind == ValueKind::Address && !address.unknownIndex && !address.hasTableIndex) {
-                slot = static_cast<std::uint32_t>(address.pointer.number);
+            const Value& pointer = address.pointer;
+            const bool exact = !address.unknownIndex && !address.hasTableIndex;
+            if (pointer.kind == ValueKind::Address && exact) {
+                slot = static_cast<std::uint32_t>(pointer.number);
                 hasSlot = true;
+            }
+            if (pointer.kind == ValueKind::FunctionTable && exact &&
+                TableEntrySlot(walker.shared, pointer.node, pointer.number, slot)) {
+                return Callee{CalleeKind::Import, slot};
             }
         } else if (operand.kind == OperandKind::Register && operand.reg != RegisterNone) {
             const Value& value = state.regs[operand.reg];
@@ -177,12 +183,16 @@ void ExecuteCall(Walker& walker, State& state, const Instruction& instruction)
     const CallOutcome outcome = RecordCall(walker, state, instruction, callee, false);
     walker.result.limitReached = walker.result.limitReached || outcome.limitReached;
     const Value& returned = outcome.returned;
-    // A local whose address the callee receives may be written by it.
+    // A local whose address the callee receives may be written by it; what the client knows it
+    // writes is kept.
     for (std::size_t i = 0; i < WalkArgumentCount; ++i) {
         const Value arg = ArgumentAt(walker.shared, state, i);
         if (arg.kind == ValueKind::StackPointer && arg.number < 0) {
             KillEscapedSlots(state, arg.number);
         }
+    }
+    for (const CallOutput& output : outcome.outputs) {
+        StoreSlot(state, output.offset, output.size, output.value, walker.shared.limits->maxStackSlots);
     }
     const std::uint32_t pushed = state.pushedSinceCall;
     CalleeEffect effect{pushed, walker.machine.volatileRegisters};

@@ -15,12 +15,18 @@ Value RelocatedPointer(const Walker& walker, std::uint32_t rva, std::uint32_t si
     if (!PeIsReadOnly(image, rva) || !std::binary_search(image.relocations.begin(), image.relocations.end(), rva)) {
         return Value{};
     }
-    std::uint64_t pointer = 0;
-    std::uint32_t pointer32 = 0;
-    if (walker.machine.pointerSize == 8 ? !PeReadU64(image, rva, pointer) : !PeReadU32(image, rva, pointer32)) {
+    std::uint64_t value = 0;
+    if (!ReadPointer(image, rva, value)) {
         return Value{};
     }
-    return MakeConstant(walker.machine.pointerSize == 8 ? pointer : pointer32, site);
+    // A relocated pointer names the image: a global another global points to (GCC's .refptr).
+    std::uint32_t target = 0;
+    if (ImageRva(image, value, target)) {
+        Value address = MakeKind(ValueKind::Address, target);
+        address.site = site;
+        return address;
+    }
+    return MakeConstant(value, site);
 }
 
 // x64 code states an absolute address only as movabs's 8-byte immediate, which the loader
@@ -32,11 +38,20 @@ Value ImmediateValue(const Walker& walker, const Instruction& instruction, const
     const std::uint32_t rva = RvaOf(instruction);
     const auto fixup = std::lower_bound(image.relocations.begin(), image.relocations.end(), rva);
     std::uint32_t named = 0;
-    if (operand.size == 8 && !walker.machine.absoluteAddresses && fixup != image.relocations.end() &&
-        *fixup - rva < instruction.length && ImageRva(image, operand.imm, named)) {
+    const bool relocated = fixup != image.relocations.end() && *fixup - rva < instruction.length;
+    if (operand.size == 8 && !walker.machine.absoluteAddresses && relocated && ImageRva(image, operand.imm, named)) {
         return MakeKind(ValueKind::Address, named);
     }
-    return MakeConstant(operand.imm & SizeMask(operand.size == 0 ? 8 : std::max<std::uint8_t>(operand.size, 4)), rva);
+    // x86 code names a function by its relocated address (a callback stored in a structure).
+    if (walker.machine.absoluteAddresses && relocated && operand.size == 4 && ImageRva(image, operand.imm, named) &&
+        PeIsExecutable(image, named)) {
+        return MakeKind(ValueKind::Address, named);
+    }
+    // A signed immediate is extended to the width of the operation (`add rax, -0xA8` back from
+    // a field to its structure).
+    const std::uint8_t width = std::max(
+        {operand.size, instruction.operandCount > 0 ? instruction.operands[0].size : std::uint8_t{0}, std::uint8_t{4}});
+    return MakeConstant(operand.imm & SizeMask(operand.size == 0 ? 8 : width), rva);
 }
 
 // A register after a write of its low bytes: a known number written over a known number is
@@ -111,10 +126,7 @@ Value ReadLink(const Walker& walker, const Value& pointer, const Instruction& in
         if (link.to != ChainEnd) {
             return MakeObject(link.to, 0);
         }
-        Value end = MakeKind(ValueKind::Code, 0);
-        end.form.mask = 0xFFFFFFFF;
-        end.site = RvaOf(instruction);
-        return end;
+        return MakeCode(RvaOf(instruction));
     }
     return Value{};
 }
@@ -138,14 +150,28 @@ Value ReadField(const Walker& walker, const State& state, const Value& pointer, 
     }
     case ValueKind::Object:
         return ReadLink(walker, pointer, instruction, operand);
-    case ValueKind::Address:
+    case ValueKind::Address: {
         if (operand.size != pointerSize) {
             return Value{};
         }
         if (HoldsImport(walker.shared, static_cast<std::uint32_t>(pointer.number))) {
             return MakeKind(ValueKind::ImportPointer, pointer.number);
         }
+        const std::vector<std::uint32_t>& tables = walker.shared.functionTables;
+        const auto table = std::find(tables.begin(), tables.end(), static_cast<std::uint32_t>(pointer.number));
+        if (table != tables.end()) {
+            Value start = MakeKind(ValueKind::FunctionTable, 0);
+            start.node = static_cast<std::uint8_t>(table - tables.begin());
+            return start;
+        }
         return RelocatedPointer(walker, static_cast<std::uint32_t>(pointer.number), RvaOf(instruction));
+    }
+    case ValueKind::FunctionTable: {
+        std::uint32_t slot = 0;
+        return operand.size == pointerSize && TableEntrySlot(walker.shared, pointer.node, pointer.number, slot)
+                   ? MakeKind(ValueKind::ImportPointer, slot)
+                   : Value{};
+    }
     default:
         return Value{};
     }
@@ -160,6 +186,7 @@ bool IsPointerKind(ValueKind kind)
     case ValueKind::StackPointer:
     case ValueKind::Object:
     case ValueKind::ObjectSpan:
+    case ValueKind::FunctionTable:
         return true;
     default:
         return false;

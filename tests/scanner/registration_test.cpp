@@ -1,7 +1,7 @@
-// A driver that hands its requests to a class library through a routine the analysis does not
-// follow says so, so that its result reads as possibly incomplete; an image that only names
-// such a routine without being a driver does not. The library itself, which exports the
-// routine, is read through it.
+// A driver that hands its requests to a library through a routine the analysis does not follow,
+// or registers its own routines with one where the walk finds none, says so, so that its result
+// reads as possibly incomplete; an image that only names such a routine without being a driver
+// does not. The library itself, which exports the routine, is read through it.
 #include "scan.h"
 #include "test_image.h"
 
@@ -16,20 +16,33 @@ constexpr std::uint16_t SubsystemNative = 1;
 
 TEST(ScanImage, ADriverThatRegistersThroughAClassLibrarySaysItsCodesMayBeMissing)
 {
-    for (const bool driver : {true, false}) {
-        SCOPED_TRACE(driver ? "a driver" : "a DLL");
-        Bytes bytes = BuildImage(true);
-        PutText(bytes, Rdata(DllNameAt), "CLASSPNP.SYS");
-        PutText(bytes, Rdata(HintNameAt) + 2, "ClassInitialize");
-        if (driver) {
-            Put16(bytes, Optional + 68, SubsystemNative);
+    const struct {
+        const char* dll;
+        const char* import;
+        const char* note;
+    } cases[] = {
+        {"SCSIPORT.SYS", "ScsiPortInitialize",
+         "the driver hands requests to a library through ScsiPortInitialize (SCSIPORT.SYS); the codes of the "
+         "routines it registers there are not followed"},
+        // Imported, and never called with a record the walk reads.
+        {"CLASSPNP.SYS", "ClassInitialize",
+         "the driver hands requests to a library through ClassInitialize; the routines it registers there were not "
+         "found"},
+    };
+    for (const auto& c : cases) {
+        for (const bool driver : {true, false}) {
+            SCOPED_TRACE(std::string(c.import) + (driver ? " in a driver" : " in a DLL"));
+            Bytes bytes = BuildImage(true);
+            PutText(bytes, Rdata(DllNameAt), c.dll);
+            PutText(bytes, Rdata(HintNameAt) + 2, c.import);
+            if (driver) {
+                Put16(bytes, Optional + 68, SubsystemNative);
+            }
+            const Loaded loaded = Load(bytes);
+            ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+            const ScanResult result = ScanImage(loaded.image);
+            EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), c.note), driver ? 1 : 0);
         }
-        const Loaded loaded = Load(bytes);
-        ASSERT_TRUE(loaded.ok) << loaded.error.reason;
-        const ScanResult result = ScanImage(loaded.image);
-        const std::string note = "the driver hands requests to a library through ClassInitialize (CLASSPNP.SYS); the "
-                                 "codes of the routines it registers there are not followed";
-        EXPECT_EQ(std::count(result.notes.begin(), result.notes.end(), note), driver ? 1 : 0);
     }
 }
 
