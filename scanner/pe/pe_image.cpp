@@ -25,6 +25,7 @@ constexpr std::uint32_t PeSignature = 0x00004550;   // "PE\0\0"
 constexpr std::size_t CoffHeaderSize = 20;
 constexpr std::uint16_t MachineI386 = 0x014C;
 constexpr std::uint16_t MachineAmd64 = 0x8664;
+constexpr std::uint16_t MachineArm64 = 0xAA64;
 constexpr std::uint16_t Pe32Magic = 0x010B;
 constexpr std::uint16_t Pe32PlusMagic = 0x020B;
 constexpr std::size_t Pe32DirectoriesOffset = 96;  // optional header up to DataDirectory
@@ -42,6 +43,7 @@ enum Directory : std::uint32_t {
     ImportDirectory = 1,
     ExceptionDirectory = 3,
     RelocationDirectory = 5,
+    LoadConfigDirectory = 10,
     DelayImportDirectory = 13,
 };
 
@@ -50,9 +52,13 @@ constexpr std::size_t DelayDescriptorSize = 32;       // IMAGE_DELAYLOAD_DESCRIP
 constexpr std::uint32_t DelayAttributesRvaBased = 1;  // otherwise the fields are addresses
 constexpr std::size_t ExportDirectorySize = 40;       // IMAGE_EXPORT_DIRECTORY
 constexpr std::size_t RuntimeFunctionSize = 12;       // RUNTIME_FUNCTION
-constexpr std::uint16_t RelocationHighLow = 3;        // IMAGE_REL_BASED_HIGHLOW
-constexpr std::uint16_t RelocationHighAdjust = 4;     // IMAGE_REL_BASED_HIGHADJ, takes two slots
-constexpr std::uint16_t RelocationDir64 = 10;         // IMAGE_REL_BASED_DIR64
+constexpr std::size_t Arm64RuntimeFunctionSize = 8;   // IMAGE_ARM64_RUNTIME_FUNCTION_ENTRY
+// IMAGE_LOAD_CONFIG_DIRECTORY64's CHPEMetadataPointer (winnt.h's layout, packed to 4 bytes): a
+// VA, non-zero in a hybrid image.
+constexpr std::uint64_t ChpeMetadataPointerField = 200;
+constexpr std::uint16_t RelocationHighLow = 3;     // IMAGE_REL_BASED_HIGHLOW
+constexpr std::uint16_t RelocationHighAdjust = 4;  // IMAGE_REL_BASED_HIGHADJ, takes two slots
+constexpr std::uint16_t RelocationDir64 = 10;      // IMAGE_REL_BASED_DIR64
 
 // Caps far above anything a linker writes, so that a hostile count costs bounded time.
 constexpr std::size_t MaxImportDescriptors = 4096;
@@ -66,12 +72,13 @@ struct MachineName {
     std::uint16_t machine;
     const char* reason;
 };
-// The machines a PE file names most often besides x86 and x64.
+// The machines a PE file names most often besides x86, x64 and ARM64. ARM64EC and ARM64X
+// (IMAGE_FILE_MACHINE_ARM64EC, _ARM64X) are hybrids whose other view this reader does not take.
 constexpr MachineName OtherMachines[] = {
-    {0xAA64, "for another machine (ARM64)"},         {0x01C0, "for another machine (ARM)"},
-    {0x01C2, "for another machine (ARM)"},           {0x01C4, "for another machine (ARM)"},
-    {0x0200, "for another machine (Itanium)"},       {0x5064, "for another machine (RISC-V 64)"},
-    {0x0EBC, "for another machine (EFI byte code)"},
+    {0xA641, "for another machine (ARM64EC)"},   {0xA64E, "for another machine (ARM64X)"},
+    {0x01C0, "for another machine (ARM)"},       {0x01C2, "for another machine (ARM)"},
+    {0x01C4, "for another machine (ARM)"},       {0x0200, "for another machine (Itanium)"},
+    {0x5064, "for another machine (RISC-V 64)"}, {0x0EBC, "for another machine (EFI byte code)"},
 };
 
 bool Fail(PeError& error, const char* reason, std::uint64_t offset, PeErrorKind kind = PeErrorKind::Malformed)
@@ -161,12 +168,36 @@ bool ReadMachine(std::uint16_t machine, std::uint64_t offset, PeImage& image, Pe
         image.machine = PeMachine::X64;
         return true;
     }
+    if (machine == MachineArm64) {
+        image.machine = PeMachine::Arm64;
+        return true;
+    }
     for (const MachineName& other : OtherMachines) {
         if (other.machine == machine) {
             return Fail(error, other.reason, offset, PeErrorKind::OtherMachine);
         }
     }
-    return Fail(error, "for another machine (not x86 or x64)", offset, PeErrorKind::OtherMachine);
+    return Fail(error, "for another machine (not x86, x64 or ARM64)", offset, PeErrorKind::OtherMachine);
+}
+
+bool IsWide(const PeImage& image)
+{
+    return image.machine != PeMachine::X86;
+}
+
+// Why the optional header is the wrong kind for the machine, or null: x86 takes PE32, the
+// 64-bit machines PE32+.
+const char* OptionalHeaderMismatch(PeMachine machine, bool plus)
+{
+    switch (machine) {
+    case PeMachine::X86:
+        return plus ? "PE32+ header for an x86 machine" : nullptr;
+    case PeMachine::X64:
+        return plus ? nullptr : "PE32 header for an x64 machine";
+    case PeMachine::Arm64:
+        return plus ? nullptr : "PE32 header for an ARM64 machine";
+    }
+    return nullptr;
 }
 
 bool ReadHeaders(const std::uint8_t* bytes, std::size_t size, PeImage& image, Headers& headers, PeError& error)
@@ -212,9 +243,8 @@ bool ReadHeaders(const std::uint8_t* bytes, std::size_t size, PeImage& image, He
     if (magic != Pe32Magic && !plus) {
         return Fail(error, "unknown optional header magic", headers.optionalOffset);
     }
-    if (plus != (image.machine == PeMachine::X64)) {
-        return Fail(error, plus ? "PE32+ header for an x86 machine" : "PE32 header for an x64 machine",
-                    headers.optionalOffset);
+    if (const char* mismatch = OptionalHeaderMismatch(image.machine, plus); mismatch != nullptr) {
+        return Fail(error, mismatch, headers.optionalOffset);
     }
     const std::size_t fixedSize = plus ? Pe32PlusDirectoriesOffset : Pe32DirectoriesOffset;
     if (headers.optionalSize < fixedSize) {
@@ -351,7 +381,7 @@ bool IsZero(const std::uint8_t* bytes, std::size_t count)
 // One entry of an import lookup table, 4 or 8 bytes wide as the image is.
 bool ReadThunk(const PeImage& image, std::uint32_t rva, std::uint64_t& thunk)
 {
-    if (image.machine == PeMachine::X64) {
+    if (IsWide(image)) {
         return PeReadU64(image, rva, thunk);
     }
     std::uint32_t narrow = 0;
@@ -383,7 +413,7 @@ bool ReadHintName(const PeImage& image, std::uint64_t thunk, PeImport& import, s
 bool ReadThunks(PeImage& image, const std::string& dll, std::uint32_t lookupRva, std::uint32_t iatRva,
                 std::uint64_t descriptorOffset, PeError& error)
 {
-    const bool wide = image.machine == PeMachine::X64;
+    const bool wide = IsWide(image);
     const std::uint32_t width = wide ? 8 : 4;
     const std::uint64_t ordinalFlag = wide ? 0x8000000000000000U : 0x80000000U;
     for (std::uint32_t i = 0;; ++i) {
@@ -589,49 +619,140 @@ std::uint32_t PrimaryOf(const PeImage& image, std::uint32_t begin, std::uint32_t
     return begin;
 }
 
+PeFunctionRange ReadX64Function(const PeImage& image, const std::uint8_t* entry)
+{
+    PeFunctionRange range{};
+    std::uint32_t unwind = 0;
+    ReadU32Fields(entry, RuntimeFunctionSize, {{0, &range.begin}, {4, &range.end}, {8, &unwind}});
+    range.primary = PrimaryOf(image, range.begin, unwind);
+    return range;
+}
+
+// IMAGE_ARM64_RUNTIME_FUNCTION_ENTRY (Microsoft's "ARM64 exception handling"): the function's
+// start, then a word whose low two bits (Flag) say what the rest is. Flag 0: the word is the
+// RVA of an .xdata record whose first word holds the function's length in bits 0-17. Flag 1
+// (one prologue and epilogue) and 2 (a fragment with neither): packed unwind data, the length
+// in bits 2-12. Flag 3 is reserved. Lengths count 4-byte units.
+constexpr std::uint32_t Arm64FlagMask = 0x3;
+constexpr std::uint32_t Arm64FlagXdata = 0;
+constexpr std::uint32_t Arm64FlagReserved = 3;
+constexpr std::uint32_t Arm64PackedLengthShift = 2;
+constexpr std::uint32_t Arm64PackedLengthMask = 0x7FF;
+constexpr std::uint32_t Arm64XdataLengthMask = 0x3FFFF;
+constexpr std::uint64_t Arm64LengthUnit = 4;
+
+// The function's length in bytes as its unwind word gives it; 0 when the word gives none (a
+// reserved flag, an .xdata record that cannot be read).
+std::uint64_t Arm64FunctionLength(const PeImage& image, std::uint32_t unwind)
+{
+    const std::uint32_t flag = unwind & Arm64FlagMask;
+    if (flag == Arm64FlagReserved) {
+        return 0;
+    }
+    std::uint32_t units = (unwind >> Arm64PackedLengthShift) & Arm64PackedLengthMask;
+    if (flag == Arm64FlagXdata) {
+        std::uint32_t header = 0;
+        units = PeReadU32(image, unwind, header) ? header & Arm64XdataLengthMask : 0;
+    }
+    return units * Arm64LengthUnit;
+}
+
+// Fragments (Flag 2, or an .xdata record whose prologue is a phantom one) record no link to
+// the region that hosts them, so each entry is its own primary.
+PeFunctionRange ReadArm64Function(const PeImage& image, const std::uint8_t* entry)
+{
+    std::uint32_t begin = 0;
+    std::uint32_t unwind = 0;
+    ReadU32Fields(entry, Arm64RuntimeFunctionSize, {{0, &begin}, {4, &unwind}});
+    const std::uint64_t end = std::uint64_t{begin} + Arm64FunctionLength(image, unwind);
+    // A range past the address space is left empty, which describes no function.
+    const std::uint32_t kept =
+        end <= std::numeric_limits<std::uint32_t>::max() ? static_cast<std::uint32_t>(end) : begin;
+    return {begin, kept, begin};
+}
+
+// The entries, of either format, that describe a function, sorted, one range per start.
+void KeepFunctions(PeImage& image, std::vector<PeFunctionRange> read)
+{
+    // An empty or reversed range, or one not in code, describes no function.
+    const auto describesNone = [&image](const PeFunctionRange& range) {
+        const PeSection* section = PeSectionAt(image, range.begin);
+        return range.begin >= range.end || section == nullptr || !PeIsExecutable(image, range.begin) ||
+               range.end - section->virtualAddress > VirtualExtent(*section);
+    };
+    read.erase(std::remove_if(read.begin(), read.end(), describesNone), read.end());
+    std::sort(read.begin(), read.end(), [](const PeFunctionRange& a, const PeFunctionRange& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+    // One range per start; a range that starts inside the one before it is not a function.
+    image.functions.reserve(read.size());
+    for (const PeFunctionRange& range : read) {
+        if (image.functions.empty() || range.begin >= image.functions.back().end) {
+            image.functions.push_back(range);
+        }
+    }
+}
+
 bool ReadExceptionDirectory(PeImage& image, const Headers& headers, PeError& error)
 {
     // x86 images keep no function table: their exception handling is on the stack.
-    if (image.machine != PeMachine::X64) {
+    if (image.machine == PeMachine::X86) {
         return true;
     }
     const OpenedDirectory opened = OpenDirectory(image, headers, ExceptionDirectory, "exception", 0, error);
     if (opened.read != DirectoryRead::Present) {
         return opened.read == DirectoryRead::Absent;
     }
-    const DirectoryEntry& entry = opened.entry;
-    const std::size_t count = entry.size / RuntimeFunctionSize;
+    const bool arm64 = image.machine == PeMachine::Arm64;
+    const std::size_t entrySize = arm64 ? Arm64RuntimeFunctionSize : RuntimeFunctionSize;
+    // A tail shorter than an entry is none.
+    const std::size_t count = opened.entry.size / entrySize;
     if (count > MaxFunctions) {
-        return Fail(error, "too many entries in the exception directory", entry.fieldOffset + 4);
+        return Fail(error, "too many entries in the exception directory", opened.entry.fieldOffset + 4);
     }
-    image.functions.reserve(count);
+    std::vector<PeFunctionRange> read;
+    read.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        PeFunctionRange range{};
-        std::uint32_t unwind = 0;
-        const std::uint64_t entryAt = i * RuntimeFunctionSize;
-        ReadU32Fields(opened.at, entry.size,
-                      {{entryAt, &range.begin}, {entryAt + 4, &range.end}, {entryAt + 8, &unwind}});
-        range.primary = range.begin;
-        // An empty or reversed range, or one not in code, describes no function.
-        const PeSection* section = PeSectionAt(image, range.begin);
-        if (range.begin < range.end && section != nullptr && PeIsExecutable(image, range.begin) &&
-            range.end - section->virtualAddress <= VirtualExtent(*section)) {
-            range.primary = PrimaryOf(image, range.begin, unwind);
-            image.functions.push_back(range);
-        }
+        const std::uint8_t* entry = opened.at + i * entrySize;
+        read.push_back(arm64 ? ReadArm64Function(image, entry) : ReadX64Function(image, entry));
     }
-    std::sort(image.functions.begin(), image.functions.end(), [](const PeFunctionRange& a, const PeFunctionRange& b) {
-        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
-    });
-    // One range per start; a range that starts inside the one before it is not a function.
-    std::vector<PeFunctionRange> kept;
-    kept.reserve(image.functions.size());
-    for (const PeFunctionRange& range : image.functions) {
-        if (kept.empty() || range.begin >= kept.back().end) {
-            kept.push_back(range);
-        }
+    KeepFunctions(image, std::move(read));
+    return true;
+}
+
+// A hybrid image tells itself by a non-zero CHPEMetadataPointer in its load configuration.
+// ARM64X carries the ARM64 machine (Microsoft's "Arm64X PE files": by default they appear to
+// be ARM64 images) and is read as one; ARM64EC carries the x64 machine, and its code decoded as
+// x64 would give false results. x86 hybrids are not looked for.
+bool ReadLoadConfig(PeImage& image, const Headers& headers, PeError& error)
+{
+    if (image.machine == PeMachine::X86) {
+        return true;
     }
-    image.functions = std::move(kept);
+    // Pointing outside the sections refuses the image, as every directory read here does: read
+    // as absent, an ARM64EC image would pass as x64.
+    const OpenedDirectory opened =
+        OpenDirectory(image, headers, LoadConfigDirectory, "load configuration", sizeof(std::uint32_t), error);
+    if (opened.read != DirectoryRead::Present) {
+        return opened.read == DirectoryRead::Absent;
+    }
+    // The structure's first field, its Size, says which fields it has, as the Windows loader
+    // reads it; the directory's size is "only a version check" ("PE Format").
+    std::uint32_t structureSize = 0;
+    ReadU32(opened.at, opened.available, 0, structureSize);
+    if (structureSize < ChpeMetadataPointerField + sizeof(std::uint64_t)) {
+        return true;
+    }
+    const auto structureOffset = static_cast<std::uint64_t>(opened.at - image.bytes);
+    std::uint64_t metadata = 0;
+    if (!ReadU64(opened.at, opened.available, ChpeMetadataPointerField, metadata)) {
+        return Fail(error, "load configuration runs past its section's data", structureOffset);
+    }
+    if (metadata != 0 && image.machine == PeMachine::X64) {
+        return Fail(error, "an ARM64EC image (ARM64 code behind an x64 header)",
+                    structureOffset + ChpeMetadataPointerField, PeErrorKind::OtherMachine);
+    }
+    image.hybrid = metadata != 0;
     return true;
 }
 
@@ -712,9 +833,9 @@ bool LoadPeImage(const std::uint8_t* bytes, std::size_t size, PeImage& image, Pe
     error = PeError{};
     Headers headers{};
     return ReadHeaders(bytes, size, image, headers, error) && ReadSections(bytes, size, headers, image, error) &&
-           ReadImports(image, headers, error) && ReadDelayImports(image, headers, error) &&
-           ReadExports(image, headers, error) && ReadExceptionDirectory(image, headers, error) &&
-           ReadRelocations(image, headers, error);
+           ReadLoadConfig(image, headers, error) && ReadImports(image, headers, error) &&
+           ReadDelayImports(image, headers, error) && ReadExports(image, headers, error) &&
+           ReadExceptionDirectory(image, headers, error) && ReadRelocations(image, headers, error);
 }
 
 const PeSection* PeSectionAt(const PeImage& image, std::uint32_t rva)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-enum class PeMachine { X86, X64 };
+enum class PeMachine { X86, X64, Arm64 };
 
 struct PeSection {
     char name[9];  // as stored, zero-terminated
@@ -33,10 +33,11 @@ struct PeExport {
     std::uint32_t rva;
 };
 
-// [begin, end) of a function, from the x64 exception directory. A compiler may split one
-// function into several entries whose unwind data chains each later fragment to the one
-// before (UNW_FLAG_CHAININFO): primary is the start of the entry the chain ends at, begin
-// itself for a function of one piece.
+// [begin, end) of a function, from the exception directory (x64 and ARM64). A compiler may
+// split one function into several entries; on x64 the unwind data chains each later fragment
+// to the one before (UNW_FLAG_CHAININFO), and primary is the start of the entry the chain ends
+// at. It is begin itself for a function of one piece, and for every ARM64 entry, whose
+// fragments name no host.
 struct PeFunctionRange {
     std::uint32_t begin;
     std::uint32_t end;
@@ -52,6 +53,8 @@ struct PeImage {
     std::uint32_t sizeOfImage;
     std::uint16_t subsystem;  // 1 native (drivers), 2 GUI, 3 console
     std::uint16_t characteristics;
+    // ARM64X: ARM64 code with ARM64EC code beside it; its ARM64EC view is not read.
+    bool hybrid = false;
     std::vector<PeSection> sections;
     std::vector<PeImport> imports;
     std::vector<PeExport> exports;
@@ -73,7 +76,8 @@ struct PeError {
 };
 
 // Reads the headers, section table and directories; false with the reason for a file that is
-// not a PE image, is truncated or malformed, or is for a machine other than x86 and x64.
+// not a PE image, is truncated or malformed, or is for a machine other than x86, x64 and ARM64
+// (an ARM64EC image, ARM64 code behind an x64 header, among them).
 bool LoadPeImage(const std::uint8_t* bytes, std::size_t size, PeImage& image, PeError& error);
 
 // The file bytes behind an RVA and how many follow it inside the same section's raw data;

@@ -25,6 +25,21 @@
 
 namespace {
 
+constexpr PeMachine Machines[] = {PeMachine::X86, PeMachine::X64, PeMachine::Arm64};
+
+const char* NameOf(PeMachine machine)
+{
+    switch (machine) {
+    case PeMachine::X86:
+        return "x86";
+    case PeMachine::X64:
+        return "x64";
+    case PeMachine::Arm64:
+        return "ARM64";
+    }
+    return "?";
+}
+
 // The image with count sections: .text and .rdata, their data moved past the longer table, then
 // sections of no file data, a page each, above .rdata.
 void WithSections(Bytes& bytes, int count)
@@ -77,13 +92,15 @@ void PutRelocations(Bytes& bytes, const std::vector<RelocationBlock>& blocks, st
 
 TEST(LoadPeImage, ReadsEveryPartOfAWellFormedImage)
 {
-    for (const bool wide : {false, true}) {
-        SCOPED_TRACE(wide ? "PE32+" : "PE32");
-        const Bytes bytes = BuildImage(wide);
+    for (const PeMachine machine : Machines) {
+        SCOPED_TRACE(NameOf(machine));
+        const bool wide = machine != PeMachine::X86;
+        const Bytes bytes = BuildImage(machine);
         const Loaded loaded = Load(bytes);
         ASSERT_TRUE(loaded.ok) << loaded.error.reason;
         const PeImage& image = loaded.image;
-        EXPECT_EQ(image.machine, wide ? PeMachine::X64 : PeMachine::X86);
+        EXPECT_EQ(image.machine, machine);
+        EXPECT_FALSE(image.hybrid);
         EXPECT_EQ(image.imageBase, wide ? 0x180000000U : 0x10000000U);
         EXPECT_EQ(image.entryRva, TextRva);
         EXPECT_EQ(image.sizeOfImage, ImageSize);
@@ -114,9 +131,14 @@ TEST(LoadPeImage, ReadsEveryPartOfAWellFormedImage)
         EXPECT_EQ(image.exports[1].rva, TextRva + 0x10);
 
         if (wide) {
+            // ARM64: the first of packed unwind data, the second of an .xdata record.
             ASSERT_EQ(image.functions.size(), 2U);
             EXPECT_EQ(image.functions[0].begin, TextRva);
+            EXPECT_EQ(image.functions[0].end, TextRva + 0x10);
+            EXPECT_EQ(image.functions[0].primary, TextRva);
+            EXPECT_EQ(image.functions[1].begin, TextRva + 0x10);
             EXPECT_EQ(image.functions[1].end, TextRva + 0x20);
+            EXPECT_EQ(image.functions[1].primary, TextRva + 0x10);
         } else {
             EXPECT_TRUE(image.functions.empty());
         }
@@ -128,9 +150,10 @@ TEST(LoadPeImage, ReadsEveryPartOfAWellFormedImage)
 // bytes, never read as directories, however they look.
 TEST(LoadPeImage, ReadsNoDirectoryPastTheHeadersCount)
 {
-    for (const bool wide : {false, true}) {
-        SCOPED_TRACE(wide ? "PE32+" : "PE32");
-        Bytes bytes = BuildImage(wide);
+    for (const PeMachine machine : Machines) {
+        SCOPED_TRACE(NameOf(machine));
+        const bool wide = machine != PeMachine::X86;
+        Bytes bytes = BuildImage(machine);
         const std::size_t count = Optional + (wide ? 108 : 92);
         Put32(bytes, count, 5);  // exports, imports, resources, exceptions, security
         Loaded loaded = Load(bytes);
@@ -194,9 +217,9 @@ struct CutRange {
 
 TEST(LoadPeImage, RefusesEveryCutOfTheFile)
 {
-    for (const bool wide : {false, true}) {
-        SCOPED_TRACE(wide ? "PE32+" : "PE32");
-        const Bytes whole = BuildImage(wide);
+    for (const PeMachine machine : Machines) {
+        SCOPED_TRACE(NameOf(machine));
+        const Bytes whole = BuildImage(machine);
         const std::size_t table = SectionTable(whole);
         const CutRange ranges[] = {
             {__LINE__, 0, 2, "not a PE image"},
@@ -265,14 +288,15 @@ std::vector<HostileCase> HostileCases()
          "PE header offset past the end of the file", fixed(0x3C)},
         {__LINE__, "no PE signature", [](Bytes& b) { PutText(b, NewHeader, "NE"); }, "not a PE image",
          fixed(NewHeader)},
-        {__LINE__, "ARM64", machine(0xAA64), "for another machine (ARM64)", fixed(Coff)},
+        {__LINE__, "ARM64EC", machine(0xA641), "for another machine (ARM64EC)", fixed(Coff)},
+        {__LINE__, "ARM64X", machine(0xA64E), "for another machine (ARM64X)", fixed(Coff)},
         {__LINE__, "ARM", machine(0x01C0), "for another machine (ARM)", fixed(Coff)},
         {__LINE__, "ARM Thumb", machine(0x01C2), "for another machine (ARM)", fixed(Coff)},
         {__LINE__, "ARM Thumb-2", machine(0x01C4), "for another machine (ARM)", fixed(Coff)},
         {__LINE__, "Itanium", machine(0x0200), "for another machine (Itanium)", fixed(Coff)},
         {__LINE__, "RISC-V 64", machine(0x5064), "for another machine (RISC-V 64)", fixed(Coff)},
         {__LINE__, "EFI byte code", machine(0x0EBC), "for another machine (EFI byte code)", fixed(Coff)},
-        {__LINE__, "an unknown machine", machine(0x1234), "for another machine (not x86 or x64)", fixed(Coff)},
+        {__LINE__, "an unknown machine", machine(0x1234), "for another machine (not x86, x64 or ARM64)", fixed(Coff)},
         {__LINE__, "65,535 sections", [](Bytes& b) { Put16(b, Coff + 2, 0xFFFF); },
          "too many sections (the Windows loader takes at most 96)", fixed(Coff + 2)},
         {__LINE__, "97 sections, each sound", [](Bytes& b) { WithSections(b, 97); },
@@ -291,6 +315,12 @@ std::vector<HostileCase> HostileCases()
              Put16(b, Optional, 0x010B);
          },
          "PE32 header for an x64 machine", fixed(Optional)},
+        {__LINE__, "PE32 header for ARM64",
+         [](Bytes& b) {
+             Put16(b, Coff, 0xAA64);
+             Put16(b, Optional, 0x010B);
+         },
+         "PE32 header for an ARM64 machine", fixed(Optional)},
         {__LINE__, "optional header smaller than its fields", [](Bytes& b) { Put16(b, Coff + 16, 0x40); },
          "optional header too small", fixed(Coff + 16)},
         {__LINE__, "section data past the end", [](Bytes& b) { Put32(b, SectionHeader(b, 1) + 16, 0x10000); },
@@ -373,15 +403,16 @@ PeErrorKind KindOf(std::string_view reason)
     if (reason == "not a PE image") {
         return PeErrorKind::NotAnImage;
     }
-    return reason.substr(0, 19) == "for another machine" ? PeErrorKind::OtherMachine : PeErrorKind::Malformed;
+    const bool other = reason.substr(0, 19) == "for another machine" || reason.substr(0, 16) == "an ARM64EC image";
+    return other ? PeErrorKind::OtherMachine : PeErrorKind::Malformed;
 }
 
 TEST(LoadPeImage, RefusesHostileFieldsWithTheirReasonAndOffset)
 {
-    for (const bool wide : {false, true}) {
+    for (const PeMachine machine : Machines) {
         for (const HostileCase& c : HostileCases()) {
-            SCOPED_TRACE(testing::Message() << c.line << ": " << c.what << (wide ? ", PE32+" : ", PE32"));
-            Bytes bytes = BuildImage(wide);
+            SCOPED_TRACE(testing::Message() << c.line << ": " << c.what << ", " << NameOf(machine));
+            Bytes bytes = BuildImage(machine);
             c.damage(bytes);
             const Loaded loaded = Load(bytes);
             ASSERT_FALSE(loaded.ok);
@@ -394,9 +425,9 @@ TEST(LoadPeImage, RefusesHostileFieldsWithTheirReasonAndOffset)
 
 TEST(LoadPeImage, TakesAsManySectionsAsTheWindowsLoader)
 {
-    for (const bool wide : {false, true}) {
-        SCOPED_TRACE(wide ? "PE32+" : "PE32");
-        Bytes bytes = BuildImage(wide);
+    for (const PeMachine machine : Machines) {
+        SCOPED_TRACE(NameOf(machine));
+        Bytes bytes = BuildImage(machine);
         WithSections(bytes, 96);
         const Loaded loaded = Load(bytes);
         ASSERT_TRUE(loaded.ok) << loaded.error.reason;
@@ -438,10 +469,10 @@ std::vector<RelocationCase> RelocationCases(std::uint32_t width)
 
 TEST(LoadPeImage, KeepsEveryFixupInsideTheImage)
 {
-    for (const bool wide : {false, true}) {
-        for (const RelocationCase& c : RelocationCases(wide ? 8 : 4)) {
-            SCOPED_TRACE(testing::Message() << c.line << ": " << c.what << (wide ? ", PE32+" : ", PE32"));
-            Bytes bytes = BuildImage(wide);
+    for (const PeMachine machine : Machines) {
+        for (const RelocationCase& c : RelocationCases(machine != PeMachine::X86 ? 8 : 4)) {
+            SCOPED_TRACE(testing::Message() << c.line << ": " << c.what << ", " << NameOf(machine));
+            Bytes bytes = BuildImage(machine);
             PutRelocations(bytes, c.blocks, c.tail);
             const Loaded loaded = Load(bytes);
             ASSERT_TRUE(loaded.ok) << loaded.error.reason;
@@ -453,9 +484,9 @@ TEST(LoadPeImage, KeepsEveryFixupInsideTheImage)
 // Some linkers end the directory with a block of no size, where the loaders stop.
 TEST(LoadPeImage, EndsTheRelocationsAtABlockOfNoSize)
 {
-    for (const bool wide : {false, true}) {
-        SCOPED_TRACE(wide ? "PE32+" : "PE32");
-        Bytes bytes = BuildImage(wide);
+    for (const PeMachine machine : Machines) {
+        SCOPED_TRACE(NameOf(machine));
+        Bytes bytes = BuildImage(machine);
         PutRelocations(bytes, {{TextRva, {0x21}}}, 16);
         const std::size_t end = Rdata(RelocationsAt) + 12;
         Put32(bytes, end, 0);
@@ -537,17 +568,195 @@ TEST(LoadPeImage, DropsExceptionEntriesThatDescribeNoFunction)
          TextRva + 0x50,
          {{TextRva, TextRva + 0x10, TextRva}, {TextRva + 0x40, TextRva + 0x50, TextRva + 0x40}}},
     };
-    for (const FunctionCase& c : cases) {
+    // Both formats' first entry rewritten; an ARM64 entry holds a length, of none when reversed.
+    for (const PeMachine machine : {PeMachine::X64, PeMachine::Arm64}) {
+        for (const FunctionCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.line << ": " << c.what << ", " << NameOf(machine));
+            Bytes bytes = BuildImage(machine);
+            Put32(bytes, Rdata(ExceptionAt), c.begin);
+            Put32(bytes, Rdata(ExceptionAt) + 4,
+                  machine == PeMachine::X64 ? c.end : Arm64Packed(c.end > c.begin ? c.end - c.begin : 0));
+            const Loaded loaded = Load(bytes);
+            ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+            ASSERT_EQ(loaded.image.functions.size(), c.kept.size());
+            for (std::size_t i = 0; i < c.kept.size(); ++i) {
+                EXPECT_EQ(loaded.image.functions[i].begin, c.kept[i].begin);
+                EXPECT_EQ(loaded.image.functions[i].end, c.kept[i].end);
+            }
+        }
+    }
+}
+
+// An ARM64 entry's length, from its packed unwind data or its .xdata record's header, every
+// field bounded: what cannot be read or gives no length describes no function. The entry is
+// the directory's first, at TextRva + 0x10; the one at TextRva stays.
+TEST(LoadPeImage, ReadsArm64FunctionLengthsFromTheirUnwindData)
+{
+    constexpr std::uint32_t Begin = TextRva + 0x10;
+    constexpr std::uint32_t Xdata = RdataAt(XdataAt);
+    const struct {
+        int line;
+        const char* what;
+        std::uint32_t unwind;  // the entry's second word
+        std::uint32_t xdata;   // the first word of the record at XdataAt
+        std::uint32_t end;     // 0: the entry is dropped
+    } cases[] = {
+        {__LINE__, "packed: Microsoft's example, 492 bytes", 0x416101ED, 0, Begin + 492},
+        {__LINE__, "packed, a fragment (Flag 2)", 4U << 2U | 2U, 0, Begin + 0x10},
+        {__LINE__, "packed, with the bit above the length set", 1U << 13U | 4U << 2U | 1U, 0, Begin + 0x10},
+        {__LINE__, "packed, the length's top bit set: longer than its section", 0x404U << 2U | 1U, 0, 0},
+        {__LINE__, "packed, of no length", 1, 0, 0},
+        {__LINE__, "the reserved Flag 3", 4U << 2U | 3U, 0, 0},
+        {__LINE__, ".xdata, with every bit above the length set", Xdata, 0xFFFC0008, Begin + 0x20},
+        {__LINE__, ".xdata of no length", Xdata, 0xFFFC0000, 0},
+        {__LINE__, ".xdata, the length's top bit set: longer than its section", Xdata, 0x20004, 0},
+        {__LINE__, ".xdata outside the image", 0x9000, 0, 0},
+        {__LINE__, ".xdata at the last address", 0xFFFFFFFC, 0, 0},
+        {__LINE__, ".xdata cut by the end of its section", RdataAt(RdataSize - 2), 0, 0},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.line << ": " << c.what);
-        Bytes bytes = BuildImage(true);
-        Put32(bytes, Rdata(ExceptionAt), c.begin);
-        Put32(bytes, Rdata(ExceptionAt) + 4, c.end);
+        Bytes bytes = BuildImage(PeMachine::Arm64);
+        Put32(bytes, SectionHeader(bytes, 0) + 8, 0x200);  // .text as long as its raw data
+        Put32(bytes, Rdata(ExceptionAt) + 4, c.unwind);
+        Put32(bytes, Rdata(XdataAt), c.xdata);
+        Put16(bytes, Rdata(RdataSize - 2), 0xFFFF);  // half a record that would be long
         const Loaded loaded = Load(bytes);
         ASSERT_TRUE(loaded.ok) << loaded.error.reason;
-        ASSERT_EQ(loaded.image.functions.size(), c.kept.size());
-        for (std::size_t i = 0; i < c.kept.size(); ++i) {
-            EXPECT_EQ(loaded.image.functions[i].begin, c.kept[i].begin);
-            EXPECT_EQ(loaded.image.functions[i].end, c.kept[i].end);
+        ASSERT_EQ(loaded.image.functions.size(), c.end != 0 ? 2U : 1U);
+        EXPECT_EQ(loaded.image.functions[0].end, TextRva + 0x10);
+        if (c.end != 0) {
+            EXPECT_EQ(loaded.image.functions[1].begin, Begin);
+            EXPECT_EQ(loaded.image.functions[1].end, c.end);
+            EXPECT_EQ(loaded.image.functions[1].primary, Begin) << "an ARM64 fragment names no host";
+        }
+    }
+}
+
+// The exception directory's entries are those its size holds whole, in either format; a size
+// past its section refuses the image.
+TEST(LoadPeImage, ReadsTheExceptionDirectoryWithinItsSize)
+{
+    for (const PeMachine machine : {PeMachine::X64, PeMachine::Arm64}) {
+        const std::uint32_t entrySize = machine == PeMachine::X64 ? 12 : 8;
+        const struct {
+            int line;
+            const char* what;
+            std::uint32_t rva;
+            std::uint32_t size;
+            const char* reason;  // null: the image loads with the two functions
+        } cases[] = {
+            {__LINE__, "a third entry past the end but for its first word", RdataAt(ExceptionAt), 2 * entrySize + 4,
+             nullptr},
+            {__LINE__, "a third entry past the end but for its last byte", RdataAt(ExceptionAt), 3 * entrySize - 1,
+             nullptr},
+            {__LINE__, "four billion bytes of entries", RdataAt(ExceptionAt), 0xFFFFFFF8,
+             "exception directory runs past its section's data"},
+            {__LINE__, "outside every section", 0x9000, 2 * entrySize, "exception directory outside every section"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.line << ": " << c.what << ", " << NameOf(machine));
+            Bytes bytes = BuildImage(machine);
+            // A sound third entry, [TextRva + 0x40, + 0x50), that the directory's size cuts.
+            const std::size_t third = Rdata(ExceptionAt + 2 * entrySize);
+            Put32(bytes, third, TextRva + 0x40);
+            Put32(bytes, third + 4, machine == PeMachine::X64 ? TextRva + 0x50 : Arm64Packed(0x10));
+            Put32(bytes, DirectoryEntry(bytes, 3), c.rva);
+            Put32(bytes, DirectoryEntry(bytes, 3) + 4, c.size);
+            const Loaded loaded = Load(bytes);
+            if (c.reason == nullptr) {
+                ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+                EXPECT_EQ(loaded.image.functions.size(), 2U);
+            } else {
+                ASSERT_FALSE(loaded.ok);
+                EXPECT_EQ(loaded.error.reason, c.reason);
+                EXPECT_EQ(loaded.error.offset, DirectoryEntry(bytes, 3));
+            }
+        }
+    }
+}
+
+constexpr std::uint32_t LoadConfigAt = SpareAt;
+constexpr std::uint32_t LoadConfigSize = 0x140;  // a recent linker's IMAGE_LOAD_CONFIG_DIRECTORY64
+constexpr std::uint32_t ChpeField = 200;         // CHPEMetadataPointer
+constexpr std::uint64_t ChpeMetadata = 0x180002380U;
+
+// A load configuration (directory 10) at LoadConfigAt with this CHPEMetadataPointer.
+void PutLoadConfig(Bytes& bytes, std::uint64_t metadata)
+{
+    Put32(bytes, DirectoryEntry(bytes, 10), RdataAt(LoadConfigAt));
+    Put32(bytes, DirectoryEntry(bytes, 10) + 4, LoadConfigSize);
+    Put32(bytes, Rdata(LoadConfigAt), LoadConfigSize);
+    Put64(bytes, Rdata(LoadConfigAt) + ChpeField, metadata);
+}
+
+// A non-zero CHPEMetadataPointer marks a hybrid: under the ARM64 machine it is ARM64X, read as
+// ARM64; under the x64 machine ARM64EC, whose code is ARM64 and is refused. The field counts when
+// the structure's own Size holds it, whatever the directory's size says.
+TEST(LoadPeImage, TellsHybridImagesByTheirLoadConfiguration)
+{
+    const auto none = [](Bytes& /*bytes*/) {};
+    const auto structureSize = [](std::uint32_t size) {
+        return [size](Bytes& b) { Put32(b, Rdata(LoadConfigAt), size); };
+    };
+    const auto moved = [](std::uint32_t rva) { return [rva](Bytes& b) { Put32(b, DirectoryEntry(b, 10), rva); }; };
+    const auto fixed = [](std::size_t offset) { return [offset](const Bytes& /*bytes*/) { return offset; }; };
+    const auto directory = [](const Bytes& b) { return DirectoryEntry(b, 10); };
+    const struct {
+        int line;
+        const char* what;
+        PeMachine machine;
+        std::uint64_t metadata;
+        std::function<void(Bytes&)> damage;
+        const char* reason;  // null: the image loads
+        std::function<std::size_t(const Bytes&)> offset;
+        bool hybrid;
+    } cases[] = {
+        {__LINE__, "ARM64EC", PeMachine::X64, ChpeMetadata, none, "an ARM64EC image (ARM64 code behind an x64 header)",
+         fixed(Rdata(LoadConfigAt) + ChpeField), false},
+        {__LINE__, "ARM64X", PeMachine::Arm64, ChpeMetadata, none, nullptr, nullptr, true},
+        {__LINE__, "x64 without hybrid metadata", PeMachine::X64, 0, none, nullptr, nullptr, false},
+        {__LINE__, "ARM64 without hybrid metadata", PeMachine::Arm64, 0, none, nullptr, nullptr, false},
+        {__LINE__, "x64, a structure too small for the field", PeMachine::X64, ChpeMetadata,
+         structureSize(ChpeField + 7), nullptr, nullptr, false},
+        {__LINE__, "ARM64, a structure too small for the field", PeMachine::Arm64, ChpeMetadata,
+         structureSize(ChpeField), nullptr, nullptr, false},
+        {__LINE__, "x64, a directory smaller than its structure", PeMachine::X64, ChpeMetadata,
+         [](Bytes& b) { Put32(b, DirectoryEntry(b, 10) + 4, 0x40); },
+         "an ARM64EC image (ARM64 code behind an x64 header)", fixed(Rdata(LoadConfigAt) + ChpeField), false},
+        {__LINE__, "ARM64, a directory of no size", PeMachine::Arm64, ChpeMetadata,
+         [](Bytes& b) { Put32(b, DirectoryEntry(b, 10) + 4, 0); }, nullptr, nullptr, false},
+        {__LINE__, "x64, the header's count short of directory 10", PeMachine::X64, ChpeMetadata,
+         [](Bytes& b) { Put32(b, Optional + 108, 10); }, nullptr, nullptr, false},
+        {__LINE__, "x64, the directory outside every section", PeMachine::X64, ChpeMetadata, moved(0x9000),
+         "load configuration directory outside every section", directory, false},
+        {__LINE__, "ARM64, the directory outside every section", PeMachine::Arm64, ChpeMetadata, moved(0x9000),
+         "load configuration directory outside every section", directory, false},
+        {__LINE__, "the directory's Size field cut by its section", PeMachine::Arm64, ChpeMetadata,
+         moved(RdataAt(RdataSize - 2)), "load configuration directory runs past its section's data", directory, false},
+        {__LINE__, "the structure's field cut by its section", PeMachine::X64, ChpeMetadata,
+         [](Bytes& b) {
+             Put32(b, DirectoryEntry(b, 10), RdataAt(RdataSize - 0x10));
+             Put32(b, Rdata(RdataSize - 0x10), LoadConfigSize);
+         },
+         "load configuration runs past its section's data", fixed(Rdata(RdataSize - 0x10)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.line << ": " << c.what);
+        Bytes bytes = BuildImage(c.machine);
+        PutLoadConfig(bytes, c.metadata);
+        c.damage(bytes);
+        const Loaded loaded = Load(bytes);
+        if (c.reason == nullptr) {
+            ASSERT_TRUE(loaded.ok) << loaded.error.reason;
+            EXPECT_EQ(loaded.image.machine, c.machine);
+            EXPECT_EQ(loaded.image.hybrid, c.hybrid);
+            EXPECT_EQ(loaded.image.functions.size(), 2U);
+        } else {
+            ASSERT_FALSE(loaded.ok);
+            EXPECT_EQ(loaded.error.reason, c.reason);
+            EXPECT_EQ(loaded.error.kind, KindOf(c.reason));
+            EXPECT_EQ(loaded.error.offset, c.offset(bytes));
         }
     }
 }
@@ -556,8 +765,10 @@ TEST(LoadPeImage, DropsExceptionEntriesThatDescribeNoFunction)
 // sanitizers and the exact-length copy see that) and gives a reason when it refuses.
 TEST(LoadPeImage, EveryFlippedBitEndsWithAnImageOrAReason)
 {
-    for (const bool wide : {false, true}) {
-        const Bytes whole = BuildImage(wide);
+    for (const PeMachine machine : Machines) {
+        SCOPED_TRACE(NameOf(machine));
+        Bytes whole = BuildImage(machine);
+        PutLoadConfig(whole, 0);
         for (std::size_t bit = 0; bit < whole.size() * 8; ++bit) {
             if (bit / 8 >= TextRaw && bit / 8 < RdataRaw) {
                 continue;  // code bytes, which the loader does not read

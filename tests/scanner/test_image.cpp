@@ -9,6 +9,36 @@ std::size_t OptionalSize(const Bytes& bytes)
     return IsWide(bytes) ? 0xF0 : 0xE0;
 }
 
+std::uint16_t MachineField(PeMachine machine)
+{
+    switch (machine) {
+    case PeMachine::X86:
+        return 0x014C;
+    case PeMachine::X64:
+        return 0x8664;
+    case PeMachine::Arm64:
+        return 0xAA64;
+    }
+    return 0;
+}
+
+// The two functions, in the exception entries of the machine.
+void PutFunctions(Bytes& bytes, PeMachine machine)
+{
+    if (machine == PeMachine::Arm64) {
+        Put32(bytes, Rdata(ExceptionAt), TextRva + 0x10);
+        Put32(bytes, Rdata(ExceptionAt) + 4, RdataAt(XdataAt));
+        Put32(bytes, Rdata(XdataAt), 0x10 / 4);
+        Put32(bytes, Rdata(ExceptionAt) + 8, TextRva);
+        Put32(bytes, Rdata(ExceptionAt) + 12, Arm64Packed(0x10));
+        return;
+    }
+    Put32(bytes, Rdata(ExceptionAt), TextRva + 0x10);
+    Put32(bytes, Rdata(ExceptionAt) + 4, TextRva + 0x20);
+    Put32(bytes, Rdata(ExceptionAt) + 12, TextRva);
+    Put32(bytes, Rdata(ExceptionAt) + 16, TextRva + 0x10);
+}
+
 }  // namespace
 
 void Put16(Bytes& bytes, std::size_t at, std::uint32_t value)
@@ -36,7 +66,7 @@ void PutText(Bytes& bytes, std::size_t at, const char* text)
 
 bool IsWide(const Bytes& bytes)
 {
-    return bytes.at(Coff) == 0x64;
+    return bytes.at(Optional + 1) == 0x02;  // the magic 0x020B
 }
 
 std::size_t SectionTable(const Bytes& bytes)
@@ -56,11 +86,17 @@ std::size_t DirectoryEntry(const Bytes& bytes, int index)
 
 Bytes BuildImage(bool wide)
 {
+    return BuildImage(wide ? PeMachine::X64 : PeMachine::X86);
+}
+
+Bytes BuildImage(PeMachine machine)
+{
+    const bool wide = machine != PeMachine::X86;
     Bytes bytes(FileSize, 0);
     PutText(bytes, 0, "MZ");
     Put32(bytes, 0x3C, NewHeader);
     PutText(bytes, NewHeader, "PE");
-    Put16(bytes, Coff, wide ? 0x8664 : 0x014C);
+    Put16(bytes, Coff, MachineField(machine));
     Put16(bytes, Coff + 2, 2);
     Put16(bytes, Coff + 16, wide ? 0xF0 : 0xE0);
     Put16(bytes, Coff + 18, 0x2102);
@@ -84,7 +120,7 @@ Bytes BuildImage(bool wide)
     directory(0, ExportsAt, 0x70);
     directory(1, ImportsAt, 40);
     if (wide) {
-        directory(3, ExceptionAt, 24);
+        directory(3, ExceptionAt, machine == PeMachine::Arm64 ? 16 : 24);
     }
     directory(5, RelocationsAt, 12);
     directory(13, DelayImportsAt, 64);
@@ -132,10 +168,7 @@ Bytes BuildImage(bool wide)
     Put32(bytes, Rdata(ExportNamesAt), RdataAt(ExportNameAt));
     PutText(bytes, Rdata(ExportNameAt), "Entry");
 
-    Put32(bytes, Rdata(ExceptionAt), TextRva + 0x10);
-    Put32(bytes, Rdata(ExceptionAt) + 4, TextRva + 0x20);
-    Put32(bytes, Rdata(ExceptionAt) + 12, TextRva);
-    Put32(bytes, Rdata(ExceptionAt) + 16, TextRva + 0x10);
+    PutFunctions(bytes, machine);
 
     const std::uint32_t fixup = wide ? 0xA000 : 0x3000;
     Put32(bytes, Rdata(RelocationsAt), TextRva);

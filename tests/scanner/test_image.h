@@ -34,6 +34,7 @@ constexpr std::uint32_t ExportNamesAt = 0x190;
 constexpr std::uint32_t ExportOrdinalsAt = 0x198;
 constexpr std::uint32_t ExportNameAt = 0x1A0;
 constexpr std::uint32_t ExceptionAt = 0x200;
+constexpr std::uint32_t XdataAt = 0x220;  // ARM64's unwind record, after its exception entries
 constexpr std::uint32_t RelocationsAt = 0x240;
 constexpr std::uint32_t DelayImportsAt = 0x280;
 constexpr std::uint32_t DelayIatAt = 0x2C0;
@@ -62,13 +63,22 @@ void Put32(Bytes& bytes, std::size_t at, std::uint32_t value);
 void Put64(Bytes& bytes, std::size_t at, std::uint64_t value);
 void PutText(Bytes& bytes, std::size_t at, const char* text);
 
-bool IsWide(const Bytes& bytes);  // PE32+ (x64) rather than PE32 (x86)
+// IMAGE_ARM64_RUNTIME_FUNCTION_ENTRY's second word for packed unwind data: Flag 1, the
+// function's length in 4-byte units in bits 2-12.
+constexpr std::uint32_t Arm64Packed(std::uint32_t length)
+{
+    return (length / 4) << 2U | 1U;
+}
+
+bool IsWide(const Bytes& bytes);  // PE32+ (x64, ARM64) rather than PE32 (x86)
 std::size_t SectionTable(const Bytes& bytes);
 std::size_t SectionHeader(const Bytes& bytes, int index);
 std::size_t DirectoryEntry(const Bytes& bytes, int index);
 
 // A DLL with one import by name and one by ordinal from a library, the same two delay-loaded
 // from another, a named and an unnamed export, two functions in the exception directory
-// (x64) and two relocations.
-Bytes BuildImage(bool wide);
+// (x64 and ARM64: [TextRva, +0x10) and [TextRva + 0x10, +0x20), the ARM64 one of packed
+// unwind data and the other of an .xdata record) and two relocations.
+Bytes BuildImage(PeMachine machine);
+Bytes BuildImage(bool wide);  // x64 or x86
 Loaded Load(const Bytes& bytes);
