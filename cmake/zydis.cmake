@@ -1,6 +1,6 @@
 # The instruction decoder as the target zydis_decoder: Debian's libzydis-dev natively; for
 # mingw-w64, which Debian packages no Zydis for, its decoder built from the same version's
-# Debian source package (cmake/zydis-from-debian.cmake fetches it into the build folder).
+# Debian source package (cmake/debian-source.cmake fetches it into the build folder).
 # Only the decoder: the encoder and formatter are left out of the headers in both builds,
 # so that code using them fails in the native build as it would in the Windows ones.
 if(TARGET zydis_decoder)
@@ -15,7 +15,19 @@ if(NOT CMAKE_CROSSCOMPILING)
     return()
 endif()
 
-include(${CMAKE_CURRENT_LIST_DIR}/zydis-from-debian.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-source.cmake)
+debian_installed_source_version(libzydis-dev zydis_version)
+debian_installed_source_version(libzycore-dev zycore_version)
+debian_source(ZYDIS_SOURCE_DIR NAME Zydis PACKAGE zydis VERSION ${zydis_version} FILE src/Decoder.c)
+# Debian's source package carries no Zycore sources; the decoder needs only Zycore's headers,
+# from the installed libzycore-dev, in a folder of their own: /usr/include itself would
+# shadow mingw-w64's headers.
+set(ZYCORE_INCLUDE_DIR ${CMAKE_BINARY_DIR}/zydis-debian/zycore-include)
+if(NOT EXISTS ${ZYCORE_INCLUDE_DIR}/Zycore/Zycore.h)
+    message(STATUS "Zydis for mingw-w64: Zycore's headers from libzycore-dev ${zycore_version}")
+    file(COPY /usr/include/Zycore DESTINATION ${ZYCORE_INCLUDE_DIR})
+endif()
+
 set(zydis_sources Decoder DecoderData MetaInfo Mnemonic Register Segment SharedData Utils Zydis)
 list(TRANSFORM zydis_sources PREPEND ${ZYDIS_SOURCE_DIR}/src/)
 list(TRANSFORM zydis_sources APPEND .c)

@@ -1,7 +1,9 @@
 // The scanner's speed on real binaries, side by side with x86_64-w64-mingw32-objdump -d over the
 // same files in the same run: every PE file of a folder (Wine's x64 PE folder by default), on
-// every core, and each of its drivers alone. Prints figures; never fails on time.
-// Usage: scan_bench [FOLDER]
+// every core, and each of its drivers alone; then the fixture drivers clang builds for x64 and
+// for ARM64 (FIXTURES, build/fixtures by default), each alone, side by side. Prints figures;
+// never fails on time.
+// Usage: scan_bench [FOLDER [FIXTURES]]
 #include "scan.h"
 
 #include <fcntl.h>
@@ -196,6 +198,40 @@ long PeakRssKb()
     return usage.ru_maxrss;
 }
 
+// Each driver alone, the median of its scans, and over the drivers their median and maximum.
+void PrintDriverTimes(const std::string& what, const std::vector<std::string>& drivers)
+{
+    std::vector<double> sorted;
+    for (const std::string& driver : drivers) {
+        const double ms = MedianDriverMs(driver);
+        if (ms >= 0) {
+            sorted.push_back(ms);
+        }
+    }
+    if (sorted.empty()) {
+        std::printf("%s: none found\n", what.c_str());
+        return;
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("%s: median of %d scans each; over the %zu drivers median %.3f ms, max %.3f ms\n", what.c_str(),
+                DriverRounds, sorted.size(), sorted[sorted.size() / 2], sorted.back());
+}
+
+// The fixture drivers one build of the C fixtures made: NAME.COMPILER-MACHINE-LEVEL.sys.
+std::vector<std::string> FixtureDrivers(const std::string& folder, const std::string& build)
+{
+    std::vector<std::string> drivers;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && entry.path().extension() == ".sys" && name.find(build) != std::string::npos) {
+            drivers.push_back(entry.path().string());
+        }
+    }
+    std::sort(drivers.begin(), drivers.end());
+    return drivers;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -246,19 +282,7 @@ int main(int argc, char** argv)
                 static_cast<double>(files.size()) / singleSeconds, megabytes / singleSeconds);
     std::printf("peak RSS, one thread: %ld KiB after the folder once, %ld KiB after it twice\n", rssOnce, rssTwice);
 
-    std::vector<double> driverMs;
-    for (const std::string& driver : drivers) {
-        const double ms = MedianDriverMs(driver);
-        if (ms >= 0) {
-            driverMs.push_back(ms);
-        }
-    }
-    if (!driverMs.empty()) {
-        std::vector<double> sorted = driverMs;
-        std::sort(sorted.begin(), sorted.end());
-        std::printf("drivers: median of %d scans each; over the %zu drivers median %.3f ms, max %.3f ms\n",
-                    DriverRounds, sorted.size(), sorted[sorted.size() / 2], sorted.back());
-    }
+    PrintDriverTimes("drivers", drivers);
 
     const double objdumpSeconds = ObjdumpAll(files, cores);
     std::printf("objdump -d, %u at once: %.3f s, %.0f files/s, %.0f MB/s; scan %.1f times as fast on %u cores\n", cores,
@@ -274,5 +298,11 @@ int main(int argc, char** argv)
     const double scanDrivers = Seconds(driversStart);
     std::printf("the %zu drivers, one core: scan %.3f s, objdump -d %.3f s (%.1f times)\n", drivers.size(), scanDrivers,
                 objdumpDrivers, objdumpDrivers / scanDrivers);
+
+    const std::string fixtures = argc > 2 ? argv[2] : "build/fixtures";
+    for (const char* machine : {"x64", "arm64"}) {
+        PrintDriverTimes("fixture drivers, clang for " + std::string(machine),
+                         FixtureDrivers(fixtures, ".clang-" + std::string(machine) + "-"));
+    }
     return 0;
 }

@@ -68,9 +68,9 @@ const Command Commands[] = {
      "         with a PATTERN, those with a name it matches, as find's patterns do.\n",
      0, 1, "at most one pattern", JsonOption, RunTypes},
     {"scan", "[--json] [--verbose] [--trace] FILE|DIR...",
-     "The control codes each PE image (driver, DLL or program, x86 or x64) handles\n"
-     "         in its dispatch routines and sends to drivers, read from the code itself;\n"
-     "         a DIR is walked in name order. Decode's columns, then use= (handled, sent\n"
+     "The control codes each PE image (driver, DLL or program; x86, x64 or ARM64)\n"
+     "         handles in its dispatch routines and sends to drivers, read from the code\n"
+     "         itself; a DIR is walked in name order. Decode's columns, then use= (handled, sent\n"
      "         or unresolved), major=, at= the instructions' addresses, how= the shape,\n"
      "         and file= with more than one file. A code whose free bits are not known\n"
      "         shows CODE/MASK. In a DIR, the images with nothing found are counted, and\n"

@@ -134,7 +134,7 @@ void Work(ScanQueue& queue, ScanSettings settings)
 // What the walk of a directory met besides the files it reported on, said at its end.
 struct WalkCounts {
     std::size_t entries;
-    std::size_t skipped;  // no PE images for x86 or x64
+    std::size_t skipped;  // no PE images for x86, x64 or ARM64
     std::size_t nothingFound;
     std::size_t linksToDirectories;
     std::size_t notRegular;
@@ -214,7 +214,7 @@ void WriteWalkSummary(Writer& writer, const std::string& directory, bool everyFi
     if (counts.skipped > 0) {
         WriteMessage(streams,
                      where + Counted(counts.skipped, "file skipped, not a PE image", "files skipped, not PE images") +
-                         " for x86 or x64");
+                         " for x86, x64 or ARM64");
     }
     if (counts.notRegular > 0) {
         WriteMessage(streams, where +
@@ -230,7 +230,7 @@ void WriteWalkSummary(Writer& writer, const std::string& directory, bool everyFi
     }
 }
 
-// Every file below a directory; what is no image for x86 or x64, or anything but a regular
+// Every file below a directory; what is no image for x86, x64 or ARM64, or anything but a regular
 // file, is counted rather than reported one by one.
 void ListDirectory(Writer& writer, const std::string& directory, bool everyFile)
 {

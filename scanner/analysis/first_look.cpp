@@ -7,7 +7,52 @@
 
 namespace {
 
-bool NamesKey(FirstLook& look, const Instruction& instruction)
+// The registers that hold an address of the image the code formed in steps (adrp, then an add),
+// as a first look reads the code in order, where the machine forms them so.
+struct FormedAddresses {
+    std::uint32_t known = 0;
+    std::uint32_t rva[MaxRegisters] = {};
+};
+
+void FollowFormedAddresses(const WalkShared& shared, const Instruction& instruction, FormedAddresses& formed)
+{
+    if (!shared.machine->pagedAddresses) {
+        return;
+    }
+    const Operand* ops = instruction.operands;
+    const bool toRegister = instruction.operandCount >= 2 && ops[0].kind == OperandKind::Register &&
+                            ops[0].reg != RegisterNone && ops[0].size == shared.machine->pointerSize;
+    std::uint32_t rva = 0;
+    bool known = false;
+    if (toRegister && instruction.operation == Operation::AddressOf && OperandRva(*shared.image, ops[1], rva)) {
+        known = true;
+    } else if (toRegister && instruction.operation == Operation::Add && instruction.operandCount == 3 &&
+               ops[1].kind == OperandKind::Register && ops[1].reg != RegisterNone && ops[1].shift == 0 &&
+               (formed.known & (1U << ops[1].reg)) != 0 && ops[2].kind == OperandKind::Immediate) {
+        rva = formed.rva[ops[1].reg] + static_cast<std::uint32_t>(ops[2].imm);
+        known = true;
+    }
+    formed.known &= ~instruction.writtenRegisters;
+    if (known) {
+        formed.known |= 1U << ops[0].reg;
+        formed.rva[ops[0].reg] = rva;
+    }
+}
+
+// The place a memory operand names, by itself or through a formed address.
+bool NamedPlace(const WalkShared& shared, const Operand& operand, const FormedAddresses& formed, std::uint32_t& named)
+{
+    if (OperandRva(*shared.image, operand, named)) {
+        return true;
+    }
+    if (operand.base == RegisterNone || operand.index != RegisterNone || (formed.known & (1U << operand.base)) == 0) {
+        return false;
+    }
+    named = formed.rva[operand.base] + static_cast<std::uint32_t>(operand.disp);
+    return true;
+}
+
+bool NamesKeyHere(FirstLook& look, const Instruction& instruction, const FormedAddresses& formed)
 {
     std::uint32_t slot = 0;
     if (instruction.hasTarget && (look.names(TargetRvaOf(instruction)) ||
@@ -17,12 +62,21 @@ bool NamesKey(FirstLook& look, const Instruction& instruction)
     for (std::uint8_t i = 0; i < instruction.operandCount; ++i) {
         const Operand& operand = instruction.operands[i];
         std::uint32_t named = 0;
-        if (operand.kind == OperandKind::Memory && OperandRva(*look.shared.image, operand, named) &&
+        if (operand.kind == OperandKind::Memory && NamedPlace(look.shared, operand, formed, named) &&
             look.names(named)) {
             return true;
         }
     }
     return false;
+}
+
+// Whether the instruction, or one before it (already), names a key; the addresses it forms are
+// followed either way.
+bool NamesKey(FirstLook& look, const Instruction& instruction, FormedAddresses& formed, bool already)
+{
+    const bool names = already || NamesKeyHere(look, instruction, formed);
+    FollowFormedAddresses(look.shared, instruction, formed);
+    return names;
 }
 
 // How many instructions a first look may decode: a function's limit, within what is left of the
@@ -76,6 +130,7 @@ bool SweepRange(FirstLook& look, std::uint32_t function, const PeFunctionRange& 
     std::vector<std::uint32_t> ignored;
     bool names = false;
     Instruction instruction;
+    FormedAddresses formed;
     std::size_t decoded = 0;
     const std::size_t budget = FirstLookBudget(shared);
     for (std::uint32_t at = range.begin; at < range.end; at += instruction.length) {
@@ -87,7 +142,7 @@ bool SweepRange(FirstLook& look, std::uint32_t function, const PeFunctionRange& 
             break;
         }
         ++decoded;
-        names = names || NamesKey(look, instruction);
+        names = NamesKey(look, instruction, formed, names);
         LookAt(look, function, instruction, ignored, discovered);
     }
     shared.totalInstructions += decoded;
@@ -125,6 +180,7 @@ bool LooksAtKeys(FirstLook& look, std::uint32_t function, std::vector<std::uint3
             break;
         }
         Instruction instruction;
+        FormedAddresses formed;
         // Code that runs on into another function's start (after a call that does not return,
         // as in Wine's stubs) is that function's, looked at on its own.
         while (PeIsExecutable(*shared.image, at) && (at == function || !IsFunctionStart(shared, at)) &&
@@ -134,7 +190,7 @@ bool LooksAtKeys(FirstLook& look, std::uint32_t function, std::vector<std::uint3
                 break;
             }
             ++decoded;
-            names = names || NamesKey(look, instruction);
+            names = NamesKey(look, instruction, formed, names);
             LookAt(look, function, instruction, pending, discovered);
             const Operation operation = instruction.operation;
             if (operation == Operation::Return || operation == Operation::Jump || operation == Operation::Stop) {

@@ -71,3 +71,17 @@ bool PointerAt(const PeImage& image, std::uint32_t rva, std::uint32_t& target)
     std::uint64_t pointer = 0;
     return ReadPointer(image, rva, pointer) && ImageRva(image, pointer, target);
 }
+
+bool ReadUnsigned(const PeImage& image, std::uint32_t rva, std::uint8_t size, std::uint64_t& value)
+{
+    std::size_t available = 0;
+    const std::uint8_t* bytes = PeBytesAt(image, rva, available);
+    if (bytes == nullptr || size == 0 || size > 8 || available < size) {
+        return false;
+    }
+    value = 0;
+    for (std::uint8_t i = size; i-- > 0;) {
+        value = (value << 8U) | bytes[i];
+    }
+    return true;
+}

@@ -35,6 +35,8 @@ bool OperandRva(const PeImage& image, const Operand& operand, std::uint32_t& rva
 bool FunctionRva(const PeImage& image, const Value& value, std::uint32_t& rva);
 // The RVA a value names in the image: an address, or a constant one (x86 code's relocated ones).
 bool ImageAddressOf(const PeImage& image, const Value& value, std::uint32_t& rva);
+// The size bytes (1 to 8) in the image at rva, as a little-endian unsigned number.
+bool ReadUnsigned(const PeImage& image, std::uint32_t rva, std::uint8_t size, std::uint64_t& value);
 // The pointer-sized value in the image at rva, as stored; and as the RVA it names.
 bool ReadPointer(const PeImage& image, std::uint32_t rva, std::uint64_t& pointer);
 bool PointerAt(const PeImage& image, std::uint32_t rva, std::uint32_t& target);

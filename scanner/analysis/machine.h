@@ -34,6 +34,9 @@ struct MachineDescription {
     std::uint32_t firstStackArgument;
     // Code names the image's data by absolute, relocated addresses, and they are taken as such.
     bool absoluteAddresses;
+    // Code reaches the image's data through a register it first loads with the address's page
+    // (adrp), so that no one instruction names the place.
+    bool pagedAddresses;
 };
 
 constexpr std::uint32_t RegisterSet(std::initializer_list<std::uint8_t> registers)
@@ -100,10 +103,48 @@ constexpr MachineDescription DescribeX64()
     return m;
 }
 
+// Microsoft's ARM64 ABI: the same structure layouts as x64, a link register in place of a
+// return address on the stack.
+constexpr MachineDescription DescribeArm64()
+{
+    MachineDescription m{};
+    m.mode = DecodeMode::Arm64;
+    m.pointerSize = 8;
+    m.registerCount = Arm64RegisterCount;  // x0 to x30 and sp
+    m.stackPointer = Arm64RegisterSp;
+    m.framePointer = Arm64RegisterFp;  // x29
+    m.linkRegister = Arm64RegisterLr;  // x30: bl leaves the return address there
+    m.returnRegister = 0;              // x0
+    m.argumentRegisterCount = 8;       // x0 to x7, the rest on the stack from [sp]
+    for (std::uint8_t i = 0; i < 8; ++i) {
+        m.argumentRegisters[i] = i;
+    }
+    m.localArgumentRegisterCount = 0;
+    m.fastcallRegisterCount = 0;
+    // x0-x17 (x16 and x17 the import thunks' scratch) and the link register; x18 is the
+    // thread's environment block, which no call changes.
+    m.volatileRegisters = ((1U << Arm64RegisterX18) - 1) | (1U << Arm64RegisterLr);
+    m.calleeSaved = ((1U << Arm64RegisterFp) - 1) & ~((1U << 19) - 1);  // x19-x28
+    m.returnAddressOnStack = false;
+    m.calleePopsArguments = false;
+    m.firstStackArgument = 0;
+    m.absoluteAddresses = false;  // data is reached PC-relative, through adrp and adr
+    m.pagedAddresses = true;
+    return m;
+}
+
 constexpr MachineDescription MachineX86 = DescribeX86();
 constexpr MachineDescription MachineX64 = DescribeX64();
+constexpr MachineDescription MachineArm64 = DescribeArm64();
 
 inline const MachineDescription& MachineFor(PeMachine machine)
 {
-    return machine == PeMachine::X64 ? MachineX64 : MachineX86;
+    switch (machine) {
+    case PeMachine::X64:
+        return MachineX64;
+    case PeMachine::Arm64:
+        return MachineArm64;
+    default:
+        return MachineX86;
+    }
 }

@@ -4,6 +4,18 @@
 
 namespace {
 
+// A byte or halfword entry, widened as it was read.
+bool ReadNarrowEntry(const PeImage& image, const Value& entry, std::uint32_t at, std::uint64_t& raw)
+{
+    std::uint64_t value = 0;
+    if (!ReadUnsigned(image, at, entry.entrySize, value)) {
+        return false;
+    }
+    const std::uint64_t sign = std::uint64_t{1} << (entry.entrySize * 8U - 1);
+    raw = entry.entrySigned ? (value ^ sign) - sign : value;
+    return true;
+}
+
 bool ReadEntry(const PeImage& image, const Value& entry, std::uint32_t index, std::uint32_t& target)
 {
     const std::uint64_t at = entry.table + static_cast<std::uint64_t>(entry.entryStride) * index;
@@ -13,6 +25,10 @@ bool ReadEntry(const PeImage& image, const Value& entry, std::uint32_t index, st
     std::uint64_t raw = 0;
     if (entry.entrySize == 8) {
         if (!PeReadU64(image, static_cast<std::uint32_t>(at), raw)) {
+            return false;
+        }
+    } else if (entry.entrySize < 4) {
+        if (!ReadNarrowEntry(image, entry, static_cast<std::uint32_t>(at), raw)) {
             return false;
         }
     } else {
@@ -27,7 +43,7 @@ bool ReadEntry(const PeImage& image, const Value& entry, std::uint32_t index, st
     }
     // Absolute entries carry the image base (x86 tables, relocated).
     if (entry.entryAddsBase) {
-        target = static_cast<std::uint32_t>(entry.entryBase + raw);
+        target = static_cast<std::uint32_t>(entry.entryBase + (raw << entry.entryShift));
     } else if (!ImageRva(image, raw, target)) {
         return false;
     }

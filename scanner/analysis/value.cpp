@@ -15,7 +15,8 @@ bool SameForm(const CodeForm& a, const CodeForm& b)
 bool IsCodeKind(ValueKind kind)
 {
     return kind == ValueKind::Code || kind == ValueKind::Bounded || kind == ValueKind::IndexEntry ||
-           kind == ValueKind::TableEntry || kind == ValueKind::ScaledIndex || kind == ValueKind::BitOf;
+           kind == ValueKind::TableEntry || kind == ValueKind::ScaledIndex || kind == ValueKind::BitOf ||
+           kind == ValueKind::ShiftedMask;
 }
 
 bool IsObjectKind(ValueKind kind)
@@ -147,6 +148,9 @@ bool SameValue(const Value& a, const Value& b)
     if (a.kind == ValueKind::Constant) {
         return true;
     }
+    if (a.kind == ValueKind::ShiftedMask && a.set[0] != b.set[0]) {
+        return false;
+    }
     if (a.kind == ValueKind::LowConstant) {
         return a.entrySize == b.entrySize;
     }
@@ -159,7 +163,7 @@ bool SameValue(const Value& a, const Value& b)
     return SameForm(a.form, b.form) && a.table == b.table && a.indexTable == b.indexTable &&
            a.entrySize == b.entrySize && a.entryStride == b.entryStride && a.fromCode == b.fromCode &&
            a.entrySigned == b.entrySigned && a.entryAddsBase == b.entryAddsBase && a.entryBase == b.entryBase &&
-           a.scaledKind == b.scaledKind;
+           a.entryShift == b.entryShift && a.scaledKind == b.scaledKind;
 }
 
 Value MakeCode(std::uint32_t site)

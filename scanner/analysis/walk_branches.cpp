@@ -85,11 +85,48 @@ void Replace(State& state, const FlagsState& flags, const Value& narrowed)
     }
 }
 
+// On the edge where a compare with one of several constants held (cmp; ccmp), the path's code
+// is one of the codes they name, when each names a whole one.
+void LearnOneOf(State& edge, const FlagsState& flags)
+{
+    KnownCode& known = edge.known;
+    std::vector<std::uint32_t> codes;
+    for (std::uint8_t i = 0; i < flags.value.setCount; ++i) {
+        std::uint32_t code = 0;
+        std::uint32_t mask = 0;
+        if (!InvertForm(flags.value.form, static_cast<std::uint32_t>(flags.value.set[i]), code, mask) ||
+            mask != 0xFFFFFFFF) {
+            return;
+        }
+        const std::vector<std::uint32_t> before = PossibleCodes(known);
+        const bool possible = (code & known.mask) == known.bits &&
+                              (before.empty() || std::find(before.begin(), before.end(), code) != before.end());
+        if (possible && std::find(codes.begin(), codes.end(), code) == codes.end()) {
+            codes.push_back(code);
+        }
+    }
+    if (codes.empty() || codes.size() > MaxKnownCodes) {
+        return;
+    }
+    std::uint32_t differ = 0;
+    for (const std::uint32_t code : codes) {
+        differ |= code ^ codes[0];
+    }
+    known.mask = ~differ;
+    known.bits = codes[0] & known.mask;
+    known.count = codes.size() > 1 ? static_cast<std::uint8_t>(codes.size()) : 0;
+    std::copy(codes.begin(), codes.end(), known.codes);
+}
+
 // On the edge where the compare held, the bits it fixes are known for the rest of the path.
 void LearnEquality(State& edge, const FlagsState& flags)
 {
     std::uint32_t code = 0;
     std::uint32_t mask = 0;
+    if (flags.value.kind == ValueKind::Code && flags.table.kind == ValueKind::Unknown && flags.value.setCount != 0) {
+        LearnOneOf(edge, flags);
+        return;
+    }
     if (flags.value.kind != ValueKind::Code || flags.table.kind != ValueKind::Unknown || flags.value.setCount != 0 ||
         !InvertForm(flags.value.form, static_cast<std::uint32_t>(flags.constant), code, mask)) {
         return;
@@ -262,26 +299,27 @@ void ReportBitTest(Walker& walker, const State& state, const Instruction& instru
     }
 }
 
-// A branch on two known numbers goes one way only.
-bool FollowDecidedBranch(Walker& walker, const State& state, const Instruction& branch)
+// A branch on two known numbers goes one way only; its edges leave the flags `after`.
+bool FollowDecidedBranch(Walker& walker, const State& state, const Instruction& branch, const FlagsState& after)
 {
     bool taken = false;
     if (!state.flags.decided || !DecideBranch(state.flags, branch.condition, taken)) {
         return false;
     }
+    State next = state;
+    next.flags = after;
     if (!taken) {
-        Enqueue(walker, RvaOf(branch) + branch.length, state);
+        Enqueue(walker, RvaOf(branch) + branch.length, next);
     } else if (branch.hasTarget) {
-        Enqueue(walker, TargetRvaOf(branch), state);
+        Enqueue(walker, TargetRvaOf(branch), next);
     }
     return true;
 }
 
-}  // namespace
-
-void ExecuteBranch(Walker& walker, State& state, const Instruction& branch)
+// A branch on the flags in state, whose edges leave the flags `after`.
+void ExecuteFlagsBranch(Walker& walker, State& state, const Instruction& branch, const FlagsState& after)
 {
-    if (FollowDecidedBranch(walker, state, branch)) {
+    if (FollowDecidedBranch(walker, state, branch, after)) {
         return;
     }
     // After `setcc r8; test r8, r8`, jne branches where the setcc's condition held.
@@ -311,10 +349,31 @@ void ExecuteBranch(Walker& walker, State& state, const Instruction& branch)
             ExecuteRange(walker, instruction, flags, taken, fall);
         }
     }
+    taken.flags = after;
+    fall.flags = after;
     if (instruction.hasTarget) {
         Enqueue(walker, TargetRvaOf(instruction), taken);
     }
     Enqueue(walker, fallthrough, fall);
+}
+
+}  // namespace
+
+void ExecuteBranch(Walker& walker, State& state, const Instruction& branch)
+{
+    if (branch.fusedCompare == Operation::Other) {
+        ExecuteFlagsBranch(walker, state, branch, state.flags);
+        return;
+    }
+    // cbz and tbnz compare for themselves, right before they branch; the flags before them
+    // hold on both edges.
+    const FlagsState before = state.flags;
+    Instruction compare = branch;
+    compare.operation = branch.fusedCompare;
+    compare.hasTarget = false;
+    ExecuteCompare(walker, state, compare);
+    state.flags.end = RvaOf(branch);
+    ExecuteFlagsBranch(walker, state, branch, before);
 }
 
 // An indirect jump: a bounded table, a tail call through an import, or what cannot be followed.

@@ -97,7 +97,8 @@ Value ReadTableEntry(const AddressValue& address, const Instruction& instruction
         entry.kind = ValueKind::IndexEntry;
         return entry;
     }
-    if (operand.size != 4 && operand.size != 8) {
+    // Halfword entries only as a table's own (ARM64's compressed tables of offsets).
+    if (operand.size != 4 && operand.size != 8 && (operand.size != 2 || address.stride != 2)) {
         return Value{};
     }
     entry.kind = ValueKind::TableEntry;
@@ -223,12 +224,71 @@ Value MakeKind(ValueKind kind, std::int64_t number)
     return value;
 }
 
+namespace {
+
+// A register's value shifted left as an operand states it: a known number, or a bounded index
+// scaled to its table's entries.
+Value ShiftedLeft(const Value& value, std::uint8_t shift)
+{
+    if (value.kind == ValueKind::Constant && shift < 64) {
+        return MakeConstant(static_cast<std::uint64_t>(value.number) << shift, value.site);
+    }
+    if (value.kind == ValueKind::Bounded && value.form.bounded && shift <= 4) {
+        Value next = value;
+        next.scaledKind = value.kind;
+        next.kind = ValueKind::ScaledIndex;
+        next.entryStride = static_cast<std::uint8_t>(1U << shift);
+        return next;
+    }
+    // A table's entry (a byte one too, read as an index entry) scaled before its base is added.
+    if ((value.kind == ValueKind::TableEntry || value.kind == ValueKind::IndexEntry) && value.entryShift == 0 &&
+        shift <= 4) {
+        Value next = value;
+        if (value.kind == ValueKind::IndexEntry) {
+            next.kind = ValueKind::TableEntry;
+            next.entrySize = 1;
+            next.entryStride = 1;
+        }
+        next.entryShift = shift;
+        return next;
+    }
+    return Value{};
+}
+
+// A register's value shifted logically right as an operand states it: a known number, or the
+// code's bits above the shift.
+Value ShiftedRight(const Value& value, std::uint8_t shift, std::uint8_t size)
+{
+    if (value.kind == ValueKind::Constant && shift < 64) {
+        return MakeConstant((static_cast<std::uint64_t>(value.number) & SizeMask(size)) >> shift, value.site);
+    }
+    const CodeForm& form = value.form;
+    if (value.kind == ValueKind::Code && size == 4 && form.add == 0 && form.rotate == 0 && form.shift + shift < 32) {
+        Value next = value;
+        next.form.shift = static_cast<std::uint8_t>(form.shift + shift);
+        next.form.mask >>= shift;
+        next.form.bounded = false;
+        next.form.hasLower = false;
+        return next;
+    }
+    return Value{};
+}
+
+}  // namespace
+
 Value ValueOfRegister(const State& state, const Operand& operand)
 {
     if (operand.reg == RegisterNone || operand.highByte) {
         return Value{};
     }
-    return LowBytesOf(state.regs[operand.reg], operand.size);
+    Value value = LowBytesOf(state.regs[operand.reg], operand.size);
+    if (operand.extension == Extension::Sign && value.kind == ValueKind::TableEntry) {
+        value.entrySigned = true;
+    }
+    if (operand.shift == 0) {
+        return value;
+    }
+    return operand.shiftsRight ? ShiftedRight(value, operand.shift, operand.size) : ShiftedLeft(value, operand.shift);
 }
 
 Value LowBytesOf(Value value, std::uint8_t size)
@@ -335,13 +395,14 @@ Value ReadMemory(Walker& walker, const State& state, const Instruction& instruct
     if (address.unknownIndex || address.hasTableIndex) {
         return Value{};
     }
-    // One entry of a table of 32-bit offsets in read-only data (x64's jump tables), picked by a
-    // known index: the walk follows only the case the index names.
-    std::uint32_t entry = 0;
-    if (address.knownIndex && address.pointer.kind == ValueKind::Address && operand.size == 4 &&
+    // One entry of a table of offsets in read-only data (x64's jump tables of 32-bit ones,
+    // ARM64's of bytes and halfwords too), picked by a known index: the walk follows only the
+    // case the index names.
+    std::uint64_t entry = 0;
+    if (address.knownIndex && address.pointer.kind == ValueKind::Address && operand.size <= 4 &&
         walker.machine.pointerSize == 8 &&
         PeIsReadOnly(walker.image, static_cast<std::uint32_t>(address.pointer.number)) &&
-        PeReadU32(walker.image, static_cast<std::uint32_t>(address.pointer.number), entry)) {
+        ReadUnsigned(walker.image, static_cast<std::uint32_t>(address.pointer.number), operand.size, entry)) {
         return MakeConstant(entry, RvaOf(instruction));
     }
     return ReadField(walker, state, address.pointer, instruction, operand);

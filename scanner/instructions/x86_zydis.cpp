@@ -1,7 +1,8 @@
 // The adapter over Zydis: one decoder per machine, each instruction reduced to Instruction and
 // x86's own forms (push, pop, leave, inc, dec, movzx, movsx, cdqe, rep stos) lowered to the
 // operations every machine shares.
-#include "instructions/instruction.h"
+#include "instructions/adapters.h"
+#include "instructions/operands.h"
 
 #include <Zydis/Zydis.h>
 
@@ -189,39 +190,6 @@ std::uint64_t AtModeWidth(const ZydisDecodedInstruction& decoded, std::uint64_t 
     return decoded.machine_mode == ZYDIS_MACHINE_MODE_LONG_64 ? address : address & 0xFFFFFFFFU;
 }
 
-Operand RegisterOperand(std::uint8_t reg, std::uint8_t size)
-{
-    Operand operand{};
-    operand.kind = OperandKind::Register;
-    operand.size = size;
-    operand.reg = reg;
-    operand.vector = RegisterNone;
-    operand.base = RegisterNone;
-    operand.index = RegisterNone;
-    return operand;
-}
-
-// [base + disp], moving `writeback` to the address plus `offset` when it is not RegisterNone.
-Operand MemoryOperand(std::uint8_t base, std::int64_t disp, std::uint8_t size, std::uint8_t writeback,
-                      std::int64_t offset)
-{
-    Operand operand = RegisterOperand(RegisterNone, size);
-    operand.kind = OperandKind::Memory;
-    operand.base = base;
-    operand.disp = disp;
-    operand.writeback = writeback;
-    operand.writebackOffset = offset;
-    return operand;
-}
-
-Operand ImmediateOperand(std::uint64_t value, std::uint8_t size)
-{
-    Operand operand = RegisterOperand(RegisterNone, size);
-    operand.kind = OperandKind::Immediate;
-    operand.imm = value;
-    return operand;
-}
-
 void ReduceMemory(const ZydisDecodedInstruction& decoded, const ZydisDecodedOperand& source,
                   const Instruction& instruction, Operand& operand)
 {
@@ -372,8 +340,8 @@ void ReduceVisibleOperands(const ZydisDecodedInstruction& decoded, const ZydisDe
 
 }  // namespace
 
-bool DecodeInstruction(const std::uint8_t* bytes, std::size_t size, std::uint64_t address, DecodeMode mode,
-                       Instruction& instruction)
+bool DecodeX86Instruction(const std::uint8_t* bytes, std::size_t size, std::uint64_t address, DecodeMode mode,
+                          Instruction& instruction)
 {
     ZydisDecodedInstruction decoded;
     ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
@@ -401,8 +369,8 @@ bool DecodeInstruction(const std::uint8_t* bytes, std::size_t size, std::uint64_
     return true;
 }
 
-bool DecodeInstructionSketch(const std::uint8_t* bytes, std::size_t size, std::uint64_t address, DecodeMode mode,
-                             Instruction& instruction)
+bool DecodeX86InstructionSketch(const std::uint8_t* bytes, std::size_t size, std::uint64_t address, DecodeMode mode,
+                                Instruction& instruction)
 {
     const ZydisDecoder& decoder = DecoderFor(mode);
     ZydisDecoderContext context;

@@ -47,8 +47,8 @@ with tempfile.TemporaryDirectory() as folder:
                                 "PE header offset past the end of the file"),
         "sections-65535.sys": (image[:new_header + 6] + struct.pack("<H", 65535) + image[new_header + 8:],
                                "too many sections"),
-        "arm64.sys": (image[:new_header + 4] + struct.pack("<H", 0xAA64) + image[new_header + 6:],
-                      "for another machine (ARM64)"),
+        "arm64ec.sys": (image[:new_header + 4] + struct.pack("<H", 0xA641) + image[new_header + 6:],
+                        "for another machine (ARM64EC)"),
         "text.sys": (b"not an image\n", "not a PE image"),
     }
     for name, (data, _) in hostile.items():
@@ -66,15 +66,15 @@ with tempfile.TemporaryDirectory() as folder:
     expect('"sparse.sys": ' in errors, f"the sparse file is not refused: {errors}")
     expect("file=driver.sys" in output and "use=handled" in output, f"the driver among them is not scanned: {output}")
 
-    # A directory: what is no image for x86 or x64 is counted, not refused.
+    # A directory: what is no image for x86, x64 or ARM64 is counted, not refused.
     mixed = work / "mixed"
     mixed.mkdir()
     shutil.copy(driver, mixed / "b.sys")
     (mixed / "a.txt").write_bytes(b"text")
-    (mixed / "c.sys").write_bytes(hostile["arm64.sys"][0])
+    (mixed / "c.sys").write_bytes(hostile["arm64ec.sys"][0])
     status, output, errors = scan("mixed", cwd=work)
     expect(status == 0, f"a directory with files that are no images: status {status}, not 0: {errors}")
-    expect('"mixed": 2 files skipped, not PE images for x86 or x64' in errors, f"no note of skipped files: {errors}")
+    expect('"mixed": 2 files skipped, not PE images for x86, x64 or ARM64' in errors, f"no note of skipped files: {errors}")
     expect(output and all("\tfile=mixed" in line for line in output.splitlines()), f"lines without file=: {output}")
 
 # Every fixture, as JSON, with one thread and with seven: the same bytes, valid lines.
@@ -148,7 +148,7 @@ with tempfile.TemporaryDirectory() as folder:
     walked = "tree" if emulated else "link"
     status, output, errors = scan(walked, cwd=work)
     expected = [f'ioctl-code: "{walked}": 2 images with no control codes found (--verbose names each)',
-                f'ioctl-code: "{walked}": 1 file skipped, not a PE image for x86 or x64']
+                f'ioctl-code: "{walked}": 1 file skipped, not a PE image for x86, x64 or ARM64']
     if not emulated:
         expected += ['ioctl-code: "link": 2 entries skipped, not regular files (pipes, devices, sockets and broken '
                      'links are not read)',
