@@ -7,6 +7,7 @@
 #include "instructions/operands.h"
 
 #include <capstone/capstone.h>
+#include <pthread.h>
 
 #include <array>
 #include <cstddef>
@@ -16,6 +17,8 @@ namespace {
 constexpr std::uint8_t InstructionLength = 4;
 
 // One Capstone handle and instruction a thread: a handle is not to be shared while it decodes.
+// Each thread's is kept under a POSIX key, whose destructor frees it when the thread ends: a C++
+// thread_local destructor runs after mingw-w64's emulated TLS block is freed and crashes.
 struct Engine {
     csh handle = 0;
     cs_insn* decoded = nullptr;
@@ -45,9 +48,33 @@ struct Engine {
     Engine& operator=(Engine&&) = delete;
 };
 
-Engine& ThreadEngine()
+void DestroyEngine(void* engine)
 {
-    thread_local Engine engine;
+    delete static_cast<Engine*>(engine);
+}
+
+pthread_key_t EngineKey()
+{
+    static const pthread_key_t key = [] {
+        pthread_key_t made{};
+        pthread_key_create(&made, DestroyEngine);
+        return made;
+    }();
+    return key;
+}
+
+// The calling thread's engine, made on its first use; null when it cannot be kept.
+Engine* ThreadEngine()
+{
+    const pthread_key_t key = EngineKey();
+    auto* engine = static_cast<Engine*>(pthread_getspecific(key));
+    if (engine == nullptr) {
+        engine = new Engine();
+        if (pthread_setspecific(key, engine) != 0) {
+            delete engine;
+            return nullptr;
+        }
+    }
     return engine;
 }
 
@@ -600,19 +627,19 @@ void Lower(const Engine& engine, const cs_insn& decoded, Instruction& instructio
 bool DecodeArm64Instruction(const std::uint8_t* bytes, std::size_t size, std::uint64_t address,
                             Instruction& instruction)
 {
-    Engine& engine = ThreadEngine();
-    if (!engine.open || size < InstructionLength || address % InstructionLength != 0) {
+    Engine* engine = ThreadEngine();
+    if (engine == nullptr || !engine->open || size < InstructionLength || address % InstructionLength != 0) {
         return false;
     }
     const std::uint8_t* code = bytes;
     std::size_t left = InstructionLength;
     std::uint64_t at = address;
-    if (!cs_disasm_iter(engine.handle, &code, &left, &at, engine.decoded)) {
+    if (!cs_disasm_iter(engine->handle, &code, &left, &at, engine->decoded)) {
         return false;
     }
     instruction = Instruction{};
     instruction.address = address;
     instruction.length = InstructionLength;
-    Lower(engine, *engine.decoded, instruction);
+    Lower(*engine, *engine->decoded, instruction);
     return true;
 }
