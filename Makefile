@@ -18,7 +18,9 @@ lint: deps
 	@cmake --preset win32 >/dev/null
 	tools/lint
 
-# With REACTOS=/path/to/a/reactos/tree, also the scanner's precision and recall on its drivers.
+# With REACTOS=/path/to/a/reactos/tree, also the scanner's precision and recall on its drivers;
+# with KMDF_SAMPLES=/path/to/Windows-driver-samples and KMDF_FRAMEWORKS=/path/to/
+# Windows-Driver-Frameworks, on the framework drivers of the samples.
 bench: deps windows
 	cmake --preset native >/dev/null
 	cmake --build --preset native --target decode_bench ioctl-code
@@ -30,6 +32,7 @@ bench: deps windows
 		build/win32/dialog/quelvant.exe build/win32/bench/dialog/empty_dialog.exe \
 		build/win32/bench/dialog/template_dialog.exe
 	@if [ -n "$(REACTOS)" ]; then python3 bench/scanner/reactos_corpus.py "$(REACTOS)" build/reactos-corpus; fi
+	@if [ -n "$(KMDF_SAMPLES)" ]; then python3 bench/scanner/kmdf_corpus.py "$(KMDF_SAMPLES)" "$(KMDF_FRAMEWORKS)" build/kmdf-corpus; fi
 
 windows:
 	@cmake --preset win32 >/dev/null

@@ -484,16 +484,20 @@ class Toolchain:
         return cmd + [source, "-o", obj]
 
     def def_name(self, symbol):
-        """The .def line for an undefined symbol, or None for one the linker provides."""
-        name = symbol[len("__imp_"):] if symbol.startswith("__imp_") else symbol
-        if self.arch == "i386":
-            if name.startswith("_"):
-                name = name[1:]
-            elif not name.startswith("@"):
-                return None
-        if name in ("__ImageBase", "ImageBase", "_ImageBase") or name.startswith(".refptr."):
+        return def_name(symbol, self.arch == "i386")
+
+
+def def_name(symbol, x86):
+    """The .def line for an undefined symbol, or None for one the linker provides."""
+    name = symbol[len("__imp_"):] if symbol.startswith("__imp_") else symbol
+    if x86:
+        if name.startswith("_"):
+            name = name[1:]
+        elif not name.startswith("@"):
             return None
-        return name
+    if name in ("__ImageBase", "ImageBase", "_ImageBase") or name.startswith(".refptr."):
+        return None
+    return name
 
 
 def module_of(name):
@@ -546,8 +550,10 @@ def undefined_and_defined(tool, objs):
     return undefined, defined
 
 
-def link(tool, driver, objs, out_dir):
-    """Import libraries from what the objects leave undefined, then a native image."""
+def import_libraries(tool, driver, objs, out_dir, module_of):
+    """An import library for each module the objects call into, from what they leave undefined
+    (module_of names a function's module); with the symbols they define. The framework corpus's
+    build shares it."""
     undefined, defined = undefined_and_defined(tool, objs)
     modules = {}
     for sym in sorted(undefined):
@@ -559,14 +565,34 @@ def link(tool, driver, objs, out_dir):
             modules.setdefault(module_of(name), set()).add(name)
     libs = []
     for module, names in sorted(modules.items()):
-        stem = os.path.join(out_dir, driver.name + "-" + module.split(".")[0])
+        stem = os.path.join(out_dir, driver.name + "-" + module.split(".")[0].lower())
         write(stem + ".def", "LIBRARY %s\nEXPORTS\n%s\n" % (module, "\n".join(sorted(names))))
         # -k: the x86 import names without their @size, as the kernel exports them.
         cmd = tool.dlltool + ["-d", stem + ".def", "-l", stem + ".a"]
-        code, msg = run(cmd + (["-k"] if tool.arch == "i386" else []))
+        code, msg = run(cmd + (["-k"] if tool.arch in ("i386", "x86") else []))
         if code:
-            return None, "dlltool: " + first_error(msg)
+            return None, defined, "dlltool: " + first_error(msg)
         libs.append(stem + ".a")
+    return libs, defined, None
+
+
+def link_and_strip(cmd, tool, image, symbols):
+    """Links with cmd into symbols, then strips that into image: the scanned image has no
+    symbol table, as a shipped driver; the other keeps it to read."""
+    code, msg = run(cmd)
+    if code:
+        return None, "link: " + first_error(msg)
+    code, msg = run([tool.strip, "-o", image, symbols])
+    if code:
+        return None, "strip: " + first_error(msg)
+    return image, None
+
+
+def link(tool, driver, objs, out_dir):
+    """Import libraries from what the objects leave undefined, then a native image."""
+    libs, defined, error = import_libraries(tool, driver, objs, out_dir, module_of)
+    if error:
+        return None, error
     entry = next((e for e in ("FxDriverEntry", "DriverEntry", "DllInitialize")
                   if any(d in (e, "_%s@" % e) or d.startswith("_%s@" % e) for d in defined)), None)
     if entry is None and tool.compiler == "clang":
@@ -590,11 +616,4 @@ def link(tool, driver, objs, out_dir):
               "LIBRARY %s.sys\nEXPORTS\n%s" % (driver.name, "".join(l + "\n" for l in exports)))
         cmd.append(os.path.join(out_dir, driver.name + "-exports.def"))
     cmd += objs + libs + ["-L" + tool.gcclib, "-lgcc"]
-    code, msg = run(cmd)
-    if code:
-        return None, "link: " + first_error(msg)
-    # The scanned image has no symbol table, as a shipped driver; the other keeps it to read.
-    code, msg = run([tool.strip, "-o", image, symbols])
-    if code:
-        return None, "strip: " + first_error(msg)
-    return image, None
+    return link_and_strip(cmd, tool, image, symbols)

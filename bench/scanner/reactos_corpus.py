@@ -30,6 +30,32 @@ CONFIGS = [("gcc", "i386", "0"), ("gcc", "i386", "2"), ("gcc", "i386", "s"),
            ("clang", "i386", "2"), ("clang", "amd64", "2")]
 
 
+def driver_sections(tools, results, skipped, name_width, config_width):
+    """The report's section for each configuration, every driver's figures with its false and
+    missed codes and what the scanner said, then the builds skipped and why."""
+    lines = []
+    for tool in tools:
+        lines.append("== %s" % tool.name)
+        lines.append("%-*s truth found findings right  precision recall  exact" % (name_width + 1, "driver"))
+        for r in results[tool.name]:
+            lines.append("%-*s %6d %5d %8d %5d  %9s %6s  %s" % (
+                name_width, r["driver"], r["truth"], r["found"], r["findings"], r["right"],
+                ratio(r["right"], r["findings"]), ratio(r["found"], r["truth"]),
+                "yes" if not r["false"] and not r["missed"] else "no"))
+            if r["false"]:
+                lines.append("    false:  " + " ".join(r["false"]))
+            if r["missed"]:
+                lines.append("    missed: " + " ".join(r["missed"]))
+            if r["note"]:
+                lines.append("    scanner: " + r["note"].replace("\n", "; "))
+        lines.append("")
+    lines.append("== skipped")
+    for name, why in sorted(skipped.items()):
+        for config, error in sorted(why.items()):
+            lines.append("%-*s %-*s %s" % (name_width, name, config_width, config, error))
+    return lines
+
+
 def scan(scanner, image):
     """The scanner's handled findings: [(code, mask)], and what it said on stderr."""
     proc = subprocess.run([scanner, "scan", "--json", image], capture_output=True, text=True)
@@ -175,25 +201,7 @@ def measure(args, tree, work, tools):
                 r["found"], r["truth"], " +%d" % r["wrong"] if r["wrong"] else "")))
         report.append("%-31s %s" % (name, " ".join(cells)))
     report.append("")
-    for tool in tools:
-        report.append("== %s" % tool.name)
-        report.append("driver      truth found findings right  precision recall  exact")
-        for r in results[tool.name]:
-            report.append("%-10s %6d %5d %8d %5d  %9s %6s  %s" % (
-                r["driver"], r["truth"], r["found"], r["findings"], r["right"],
-                ratio(r["right"], r["findings"]), ratio(r["found"], r["truth"]),
-                "yes" if not r["false"] and not r["missed"] else "no"))
-            if r["false"]:
-                report.append("    false:  " + " ".join(r["false"]))
-            if r["missed"]:
-                report.append("    missed: " + " ".join(r["missed"]))
-            if r["note"]:
-                report.append("    scanner: " + r["note"].replace("\n", "; "))
-        report.append("")
-    report.append("== skipped")
-    for name, why in sorted(skipped.items()):
-        for config, error in sorted(why.items()):
-            report.append("%-10s %-13s %s" % (name, config, error))
+    report.extend(driver_sections(tools, results, skipped, 10, 13))
     report.append("")
     report.append("build and truth %.0f s, scan and compare %.0f s, total %.0f s" % (
         built_at - started, scanned_at - built_at, scanned_at - started))

@@ -453,6 +453,27 @@ def driver_truth(tool, driver, tree, gen, out_dir):
     return rows
 
 
+def read_values(asm, count, what):
+    """The 32-bit values of truth_values__ in the compiler's assembly, count of them; shared with
+    the framework corpus's truth."""
+    values = []
+    with open(asm) as f:
+        inside = False
+        for line in f:
+            if re.match(r"_?truth_values__:", line):
+                inside = True
+            elif inside:
+                m = re.match(r"\s*\.(?:long|int|word)\s+(-?\d+)", line)
+                if not m:
+                    if values:
+                        break
+                    continue
+                values.append(int(m.group(1)) & 0xFFFFFFFF)
+    if len(values) != count:
+        raise RuntimeError("values of %s: %d of %d read" % (what, len(values), count))
+    return values
+
+
 def compile_values(tool, pre, text, exprs):
     """The values of constant expressions, as the compiler evaluates them in the unit."""
     lang = "c++" if pre.endswith((".cpp.i", ".cxx.i")) else "c"
@@ -470,19 +491,4 @@ def compile_values(tool, pre, text, exprs):
     code, msg = reactos_build.run(cmd + [probe, "-o", asm])
     if code:
         raise RuntimeError("values of %s: %s" % (pre, msg[-400:]))
-    values = []
-    with open(asm) as f:
-        inside = False
-        for line in f:
-            if re.match(r"_?truth_values__:", line):
-                inside = True
-            elif inside:
-                m = re.match(r"\s*\.(?:long|int)\s+(-?\d+)", line)
-                if not m:
-                    if values:
-                        break
-                    continue
-                values.append(int(m.group(1)) & 0xFFFFFFFF)
-    if len(values) != len(exprs):
-        raise RuntimeError("values of %s: %d of %d read" % (pre, len(values), len(exprs)))
-    return values
+    return read_values(asm, len(exprs), pre)
