@@ -28,7 +28,7 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ of the modules beside them in the tree
 import kmdf_build  # noqa: E402
 import kmdf_truth  # noqa: E402
-from reactos_corpus import compare, driver_sections, fmt, label, ratio, scan  # noqa: E402
+from reactos_corpus import driver_sections, label, per_driver_counts, scan, score, summary_lines  # noqa: E402
 
 CONFIGS = [("gcc", "x86", "0"), ("gcc", "x86", "2"), ("gcc", "x86", "s"),
            ("gcc", "x64", "0"), ("gcc", "x64", "2"), ("gcc", "x64", "s"),
@@ -53,7 +53,7 @@ def timed_scan(scanner, image):
         times.append((time.perf_counter() - started) * 1000)
         if len(times) == 1:
             findings, note = result
-    return findings, note, statistics.median(times)
+    return findings, note, {"ms": round(statistics.median(times), 1)}
 
 
 def main():
@@ -136,51 +136,14 @@ def measure(args, samples, frameworks, work, tools):
         kmdf_build.write(os.path.join(work, "truth", name + ".txt"), text)
     built_at = time.time()
 
-    results = {}
+    results, skipped = score(tools, drivers, builds, truth, lambda image: timed_scan(args.scanner, image))
     report = []
-    skipped = {}
-    for tool in tools:
-        rows = []
-        for d in drivers[tool.arch]:
-            image, error = builds[(tool.name, d.name)].result()
-            codes = truth[(tool.arch, d.name)]
-            if image is None or codes is None:
-                skipped.setdefault(d.name, {})[tool.name] = error or "no truth: its sources " \
-                    "do not preprocess"
-                continue
-            findings, note, ms = timed_scan(args.scanner, image)
-            right, wrong, found, false_codes = compare(findings, codes)
-            missed = sorted(codes - found)
-            rows.append({"driver": d.name, "truth": len(codes), "findings": len(findings),
-                         "right": right, "wrong": wrong, "found": len(found),
-                         "false": [fmt(c) for c in false_codes],
-                         "missed": [fmt(c) for c in missed], "note": note, "ms": round(ms, 1)})
-        results[tool.name] = rows
     scanned_at = time.time()
 
-    summary = ["config          drivers with-codes exact  truth found  findings right  "
-               "precision recall"]
-    for tool in tools:
-        rows = results[tool.name]
-        t = sum(r["truth"] for r in rows)
-        f = sum(r["found"] for r in rows)
-        n = sum(r["findings"] for r in rows)
-        ok = sum(r["right"] for r in rows)
-        coded = [r for r in rows if r["truth"]]
-        exact = sum(1 for r in coded if not r["false"] and not r["missed"])
-        summary.append("%-15s %7d %10d %5d %6d %5d %9d %5d  %9s %6s" % (
-            tool.name, len(rows), len(coded), exact, t, f, n, ok, ratio(ok, n), ratio(f, t)))
+    summary = summary_lines(tools, results, 15)
     report += summary + ["", "(exact: drivers with codes whose handled findings are exactly "
                          "their codes; a driver without codes counts in precision only)", ""]
-    report.append("found/truth (+false) per driver " + " ".join("%15s" % t.name for t in tools))
-    for name in names:
-        cells = []
-        for tool in tools:
-            r = next((r for r in results[tool.name] if r["driver"] == name), None)
-            cells.append("%15s" % ("skipped" if r is None else "%d/%d%s" % (
-                r["found"], r["truth"], " +%d" % r["wrong"] if r["wrong"] else "")))
-        report.append("%-31s %s" % (name, " ".join(cells)))
-    report.append("")
+    report += per_driver_counts(tools, results, names, 15) + [""]
     report.append("scan ms (median of %d) per driver " % TIMED_RUNS +
                   " ".join("%15s" % t.name for t in tools))
     for name in names:

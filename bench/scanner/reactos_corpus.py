@@ -30,6 +30,61 @@ CONFIGS = [("gcc", "i386", "0"), ("gcc", "i386", "2"), ("gcc", "i386", "s"),
            ("clang", "i386", "2"), ("clang", "amd64", "2")]
 
 
+def score(tools, drivers, builds, truth, scan_one):
+    """Each configuration's rows, a driver each, comparing what scan_one(image) finds (findings,
+    note, and more fields for the row) with the driver's truth; and the builds skipped, why."""
+    results = {}
+    skipped = {}
+    for tool in tools:
+        rows = []
+        for d in drivers[tool.arch]:
+            image, error = builds[(tool.name, d.name)].result()
+            codes = truth[(tool.arch, d.name)]
+            if image is None or codes is None:
+                skipped.setdefault(d.name, {})[tool.name] = error or "no truth: its sources " \
+                    "do not preprocess"
+                continue
+            findings, note, more = scan_one(image)
+            right, wrong, found, false_codes = compare(findings, codes)
+            missed = sorted(codes - found)
+            rows.append(dict({"driver": d.name, "truth": len(codes), "findings": len(findings),
+                              "right": right, "wrong": wrong, "found": len(found),
+                              "false": [fmt(c) for c in false_codes],
+                              "missed": [fmt(c) for c in missed], "note": note}, **more))
+        results[tool.name] = rows
+    return results, skipped
+
+
+def summary_lines(tools, results, width):
+    """The table of precision and recall, a line per configuration."""
+    lines = ["%-*s drivers with-codes exact  truth found  findings right  precision recall" %
+             (width, "config")]
+    for tool in tools:
+        rows = results[tool.name]
+        t = sum(r["truth"] for r in rows)
+        f = sum(r["found"] for r in rows)
+        n = sum(r["findings"] for r in rows)
+        ok = sum(r["right"] for r in rows)
+        coded = [r for r in rows if r["truth"]]
+        exact = sum(1 for r in coded if not r["false"] and not r["missed"])
+        lines.append("%-*s %7d %10d %5d %6d %5d %9d %5d  %9s %6s" % (
+            width, tool.name, len(rows), len(coded), exact, t, f, n, ok, ratio(ok, n), ratio(f, t)))
+    return lines
+
+
+def per_driver_counts(tools, results, names, width):
+    """Found over true codes (and the false ones) of each driver in each configuration."""
+    lines = ["found/truth (+false) per driver " + " ".join("%*s" % (width, t.name) for t in tools)]
+    for name in names:
+        cells = []
+        for tool in tools:
+            r = next((r for r in results[tool.name] if r["driver"] == name), None)
+            cells.append("%*s" % (width, "skipped" if r is None else "%d/%d%s" % (
+                r["found"], r["truth"], " +%d" % r["wrong"] if r["wrong"] else "")))
+        lines.append("%-31s %s" % (name, " ".join(cells)))
+    return lines
+
+
 def driver_sections(tools, results, skipped, name_width, config_width):
     """The report's section for each configuration, every driver's figures with its false and
     missed codes and what the scanner said, then the builds skipped and why."""
@@ -156,51 +211,15 @@ def measure(args, tree, work, tools):
                             "".join(l + "\n" for l in lines))
     built_at = time.time()
 
-    results = {}
+    results, skipped = score(tools, drivers, builds, truth, lambda image: scan(args.scanner, image) + ({},))
     report = []
-    skipped = {}
-    for tool in tools:
-        rows = []
-        for d in drivers[tool.arch]:
-            image, error = builds[(tool.name, d.name)].result()
-            codes = truth[(tool.arch, d.name)]
-            if image is None or codes is None:
-                skipped.setdefault(d.name, {})[tool.name] = error or "no truth: its sources " \
-                    "do not preprocess"
-                continue
-            findings, note = scan(args.scanner, image)
-            right, wrong, found, false_codes = compare(findings, codes)
-            missed = sorted(codes - found)
-            rows.append({"driver": d.name, "truth": len(codes), "findings": len(findings),
-                         "right": right, "wrong": wrong, "found": len(found),
-                         "false": [fmt(c) for c in false_codes],
-                         "missed": [fmt(c) for c in missed], "note": note})
-        results[tool.name] = rows
     scanned_at = time.time()
 
-    summary = ["config        drivers with-codes exact  truth found  findings right  precision recall"]
-    for tool in tools:
-        rows = results[tool.name]
-        t = sum(r["truth"] for r in rows)
-        f = sum(r["found"] for r in rows)
-        n = sum(r["findings"] for r in rows)
-        ok = sum(r["right"] for r in rows)
-        coded = [r for r in rows if r["truth"]]
-        exact = sum(1 for r in coded if not r["false"] and not r["missed"])
-        summary.append("%-13s %7d %10d %5d %6d %5d %9d %5d  %9s %6s" % (
-            tool.name, len(rows), len(coded), exact, t, f, n, ok, ratio(ok, n), ratio(f, t)))
+    summary = summary_lines(tools, results, 13)
     report += summary + ["", "(exact: drivers with codes whose handled findings are exactly "
                          "their codes; a driver without codes counts in precision only)", ""]
     names = sorted({r["driver"] for rows in results.values() for r in rows})
-    report.append("found/truth (+false) per driver " + " ".join("%13s" % t.name for t in tools))
-    for name in names:
-        cells = []
-        for tool in tools:
-            r = next((r for r in results[tool.name] if r["driver"] == name), None)
-            cells.append("%13s" % ("skipped" if r is None else "%d/%d%s" % (
-                r["found"], r["truth"], " +%d" % r["wrong"] if r["wrong"] else "")))
-        report.append("%-31s %s" % (name, " ".join(cells)))
-    report.append("")
+    report += per_driver_counts(tools, results, names, 13) + [""]
     report.extend(driver_sections(tools, results, skipped, 10, 13))
     report.append("")
     report.append("build and truth %.0f s, scan and compare %.0f s, total %.0f s" % (
