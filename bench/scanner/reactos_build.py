@@ -525,8 +525,9 @@ def export_lines(export_list, tool, defined):
                 continue
             name, internal = m.group(3), m.group(4) or m.group(3)
             if tool.arch == "i386":
-                symbol = next((d for d in defined if d == "_" + internal or
-                               d.startswith(("_%s@" % internal, "@%s@" % internal))), None)
+                # The decorated name itself, not a part GCC split off it (ClassDeviceControl@8.cold).
+                decorated = re.compile(r"(_%s(@\d+)?|@%s@\d+)" % (re.escape(internal), re.escape(internal)))
+                symbol = next((d for d in sorted(defined) if decorated.fullmatch(d)), None)
                 symbol = symbol and (symbol[1:] if symbol[0] == "_" else symbol)
             else:
                 symbol = internal if internal in defined else None
