@@ -1,6 +1,7 @@
 #include "analysis/analysis.h"
 
 #include "analysis/image_code.h"
+#include "analysis/surface_calls.h"
 #include "analysis/trace.h"
 
 #include <algorithm>
@@ -13,13 +14,14 @@ namespace {
 // the bind that gives the function table, and the framework calls that name callbacks in the
 // configurations they receive.
 struct FrameworkClient : WalkClient {
-    FrameworkClient(WalkShared& walkShared, const WdmFacts& facts)
-        : WalkClient(Tracking{nullptr, 0, 0, true}), shared(walkShared), wdm(facts)
+    FrameworkClient(WalkShared& walkShared, const WdmFacts& facts, SurfaceRecorder& surfaceRecorder)
+        : WalkClient(Tracking{nullptr, 0, 0, true}), shared(walkShared), wdm(facts), recorder(surfaceRecorder)
     {
     }
 
     WalkShared& shared;
     const WdmFacts& wdm;
+    SurfaceRecorder& recorder;
     std::vector<std::uint32_t> deviceAdds;
     std::vector<DispatchRoutine> callbacks;
     std::vector<std::uint32_t> defaults;  // callbacks for requests of every type
@@ -45,7 +47,11 @@ struct FrameworkClient : WalkClient {
                 if (FunctionRva(*shared.image, call.args[fact->argument], function)) {
                     TakeEveryRequestCallback(function, call, *fact, "the in-caller-context callback of ");
                 }
+            } else {
+                RecordFrameworkCall(shared, wdm, call, *fact, recorder);
             }
+        } else if (call.kind == CalleeKind::Import) {
+            return RecordImportCall(shared, wdm, call, recorder);
         }
         return CallOutcome{};
     }
@@ -162,13 +168,14 @@ const FrameworkFact* FrameworkFactOf(const WalkShared& shared, std::uint32_t slo
     return nullptr;
 }
 
-void FindFrameworkCallbacks(WalkShared& shared, const WdmFacts& wdm, DriverRoutines& routines)
+void FindFrameworkCallbacks(WalkShared& shared, const WdmFacts& wdm, SurfaceRecorder& recorder,
+                            DriverRoutines& routines)
 {
     const PeImage& image = *shared.image;
     if (wdm.frameworkBind == 0 || image.entryRva == 0 || !PeIsExecutable(image, image.entryRva)) {
         return;
     }
-    FrameworkClient client(shared, wdm);
+    FrameworkClient client(shared, wdm, recorder);
     std::vector<std::uint32_t> roots{image.entryRva};
     for (std::size_t next = 0; next < roots.size(); ++next) {
         client.WalkInPlace(roots[next]);

@@ -1,6 +1,7 @@
 #include "analysis/analysis.h"
 
 #include "analysis/image_code.h"
+#include "analysis/surface_calls.h"
 #include "analysis/trace.h"
 
 #include <algorithm>
@@ -39,16 +40,18 @@ bool IsDriverObject(const Value& value)
 // DriverEntry and its helpers: the driver object (and the registration record that holds one),
 // the stores of functions into its MajorFunction slots, and the calls it travels through.
 struct InstallClient : WalkClient {
-    InstallClient(const WalkShared& walkShared, const WdmFacts& facts)
+    InstallClient(const WalkShared& walkShared, const WdmFacts& facts, SurfaceRecorder& surfaceRecorder)
         : WalkClient(Tracking{facts.layout->registrationChain, std::size(facts.layout->registrationChain),
                               1U << WdmDriverObject, true}),
-          shared(walkShared), image(*walkShared.image), wdm(facts), pointerSize(walkShared.machine->pointerSize)
+          shared(walkShared), image(*walkShared.image), wdm(facts), recorder(surfaceRecorder),
+          pointerSize(walkShared.machine->pointerSize)
     {
     }
 
     const WalkShared& shared;
     const PeImage& image;
     const WdmFacts& wdm;
+    SurfaceRecorder& recorder;
     std::uint8_t pointerSize;
     std::vector<DriverStore> stores;
     std::vector<WalkCall> calls;  // to IoCreateDriver, and those that carry the driver object
@@ -84,10 +87,11 @@ struct InstallClient : WalkClient {
         if (init || std::any_of(call.args.begin(), call.args.end(), IsDriverObject)) {
             calls.push_back(call);
         }
-        if (call.kind == CalleeKind::Import) {
-            TakeRegistration(call);
+        if (call.kind != CalleeKind::Import) {
+            return CallOutcome{};
         }
-        return CallOutcome{};
+        TakeRegistration(call);
+        return RecordImportCall(shared, wdm, call, recorder);
     }
 
     // The routine the record a class library receives names for the requests of its slot.
@@ -257,7 +261,7 @@ std::vector<std::uint32_t> StartIoRoutines(WalkShared& shared, const std::vector
 
 }  // namespace
 
-DriverRoutines FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm)
+DriverRoutines FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm, SurfaceRecorder& recorder)
 {
     const PeImage& image = *shared.image;
     DriverRoutines found;
@@ -289,7 +293,7 @@ DriverRoutines FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm)
         if (Tracing(shared)) {
             Trace(shared, "install: walked " + TraceAddress(shared, item.function));
         }
-        InstallClient client(shared, wdm);
+        InstallClient client(shared, wdm, recorder);
         const WalkResult result = WalkFunction(shared, client, item.function, EntryState(*shared.machine, item.args));
         if (result.limitReached) {
             AddNote(shared, "a walk of the driver's initialisation reached its instruction limit");
@@ -315,6 +319,6 @@ DriverRoutines FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm)
     AddRegisteredRoutines(shared, wdm, registered, routines);
     AddExportedDispatch(shared, routines);
     found.startIo = StartIoRoutines(shared, stores);
-    FindFrameworkCallbacks(shared, wdm, found);
+    FindFrameworkCallbacks(shared, wdm, recorder, found);
     return found;
 }

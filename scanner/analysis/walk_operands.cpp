@@ -438,6 +438,10 @@ void WriteMemory(Walker& walker, State& state, const Operand& operand, const Val
     KillSlots(state, address.pointer.number, operand.size);
     if (operand.size >= 4) {
         StoreStackSlot(walker, state, address.pointer.number, operand.size, value);
+    } else if (operand.size > 0 && value.kind == ValueKind::Constant) {
+        // Only as wide as the store: a wider read of the slot knows nothing (x64 code stores a
+        // BOOLEAN argument alone into its slot).
+        StoreStackSlot(walker, state, address.pointer.number, operand.size, WithLowBytes(Value{}, value, operand.size));
     }
 }
 

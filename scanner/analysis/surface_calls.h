@@ -1,0 +1,29 @@
+// What the driver's initialisation makes reachable, read from its calls as the install and
+// framework walks meet them: devices, their names, links, interfaces and descriptors.
+#pragma once
+
+#include "analysis/analysis.h"
+#include "surface.h"
+
+#include <unordered_set>
+
+struct SurfaceRecorder {
+    ScanSurface surface;  // sites are RVAs
+    // The calls that formatted a name into a local buffer: the buffer's first slot holds the
+    // format's address, made at one of these sites.
+    std::unordered_set<std::uint32_t> formatSites;
+    // UNICODE_STRINGs in the image's data that RtlInitUnicodeString filled, by RVA.
+    std::vector<std::pair<std::uint32_t, SurfaceText>> filledGlobals;
+    // The framework's device being initialised, until WdfDeviceCreate creates it.
+    SurfaceDevice pending;
+};
+
+// A call to an import the facts name (IoCreateDevice, RtlInitUnicodeString, ...): what it
+// creates is recorded; what it writes into the caller's locals comes back.
+CallOutcome RecordImportCall(const WalkShared& shared, const WdmFacts& wdm, const WalkCall& call,
+                             SurfaceRecorder& recorder);
+// A framework call of the facts' surface uses.
+void RecordFrameworkCall(const WalkShared& shared, const WdmFacts& wdm, const WalkCall& call, const FrameworkFact& fact,
+                         SurfaceRecorder& recorder);
+// The surface with the image base added to its sites.
+ScanSurface FinishSurface(SurfaceRecorder& recorder, std::uint64_t imageBase);

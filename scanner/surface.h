@@ -1,0 +1,61 @@
+// How a program reaches a driver: the device objects it creates, the names and links a program
+// opens them by, the device interfaces it registers, and the security descriptors it gives.
+// Every fact carries the instructions that establish it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// How a name's text is known.
+enum class TextForm {
+    None,      // no text was given (an unnamed device, no descriptor)
+    Constant,  // the text itself
+    Pattern,   // formatted at run time: the format, with its conversions (%d) kept
+    Unknown,   // given, but not from anything the walk could follow
+};
+
+struct SurfaceText {
+    TextForm form = TextForm::None;
+    std::string text;                  // UTF-8, for Constant and Pattern
+    std::vector<std::uint64_t> sites;  // where the text was made, then where it was handed over
+};
+
+// A number an argument gave, when it was a constant.
+struct SurfaceNumber {
+    bool known = false;
+    std::uint32_t value = 0;
+};
+
+struct SurfaceDevice {
+    std::string creator;  // the function that created it: IoCreateDevice, WdfDeviceCreate, ...
+    SurfaceText name;
+    SurfaceNumber deviceType;
+    SurfaceNumber characteristics;
+    SurfaceNumber exclusive;  // 0 or 1
+    SurfaceText security;     // the SDDL text of its security descriptor; None when none was given
+    std::uint64_t site = 0;   // the creating call
+};
+
+struct SurfaceLink {
+    std::string creator;  // IoCreateSymbolicLink, IoCreateUnprotectedSymbolicLink, WdfDeviceCreateSymbolicLink
+    SurfaceText link;
+    SurfaceText target;  // the device's name; for the framework's, the device created before it
+    std::string opens;   // the path a program opens (\\.\X), when the link is in the DOS devices' name space
+    std::uint64_t site = 0;
+};
+
+struct SurfaceInterface {
+    std::string creator;  // IoRegisterDeviceInterface, WdfDeviceCreateDeviceInterface
+    std::string guid;     // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}; empty when not known
+    SurfaceText reference;
+    std::uint64_t site = 0;
+};
+
+struct ScanSurface {
+    std::vector<SurfaceDevice> devices;
+    std::vector<SurfaceLink> links;
+    std::vector<SurfaceInterface> interfaces;
+};
+
+const char* TextFormName(TextForm form);  // "none", "constant", "pattern", "unknown"
