@@ -21,8 +21,10 @@ struct SurfaceText {
     std::vector<std::uint64_t> sites;  // where the text was made, then where it was handed over
 };
 
-// A number an argument gave, when it was a constant.
+// A number an argument gave, when it was a constant; not given when no call set it (a framework
+// device's, whose default then applies).
 struct SurfaceNumber {
+    bool given = false;
     bool known = false;
     std::uint32_t value = 0;
 };

@@ -12,6 +12,7 @@ void RunExplain(Context& context, const Words& codes);
 void RunScan(Context& context, const Words& paths);
 void RunTypes(Context& context, const Words& patterns);
 void RunAnnotate(Context& context, const Words& inputs);
+void RunSurface(Context& context, const Words& paths);
 
 namespace {
 
@@ -78,6 +79,15 @@ const Command Commands[] = {
      "         --trace says on standard error, for each routine walked, each candidate\n"
      "         code kept or dropped and why.\n",
      1, AnyNumber, "one or more files or directories", JsonOption | VerboseOption | TraceOption, RunScan},
+    {"surface", "[--json] [--verbose] [--trace] FILE|DIR...",
+     "How a program reaches each driver: the device objects it creates with their\n"
+     "         names, types and characteristics, who may open them (the SDDL of their\n"
+     "         security descriptors, in words), its symbolic links with the path a\n"
+     "         program opens, its device interfaces, and each code it handles with its\n"
+     "         major, transfer method and required access; a block a driver, or with\n"
+     "         --json one object a driver. Read by scan's walks; images that are no\n"
+     "         drivers are counted, or named with --verbose.\n",
+     1, AnyNumber, "one or more files or directories", JsonOption | VerboseOption | TraceOption, RunSurface},
 };
 const std::size_t CommandCount = std::size(Commands);
 

@@ -32,5 +32,6 @@ ImageReport ScanImageFile(const std::string& path, const PeImage& image, const B
 
 void RunScan(Context& context, const Words& paths)
 {
-    RunImageBatch(context, paths, ScanImageFile);
+    RunImageBatch(context, paths, ScanImageFile,
+                  {"image with no control codes found", "images with no control codes found"});
 }

@@ -88,7 +88,7 @@ _ioctl_code()
                     ;;
             esac
             ;;
-        annotate | scan) _filedir ;;
+        annotate | scan | surface) _filedir ;;
     esac
 } &&
     complete -F _ioctl_code ioctl-code

@@ -95,7 +95,7 @@ complete -c ioctl-code -n __ioctl_code_needs_command -a '(__ioctl_code_commands)
 
 complete -c ioctl-code -n __ioctl_code_using_known -a '(__ioctl_code_options)'
 complete -c ioctl-code -n __ioctl_code_using_known -s h -l help -d 'Print the usage and what each command does'
-complete -c ioctl-code -n '__ioctl_code_using annotate scan' -F
+complete -c ioctl-code -n '__ioctl_code_using annotate scan surface' -F
 
 complete -c ioctl-code -n '__ioctl_code_encode_field 0' -a '(__ioctl_code_device_names)'
 complete -c ioctl-code -n '__ioctl_code_encode_field 2' -a '

@@ -132,6 +132,7 @@ struct Writer {
     std::size_t nextToWrite;
     std::size_t listedCount;
     WalkCounts counts;
+    EmptyImages emptyImages;
 };
 
 void WriteReport(Writer& writer, const FileReport& report)
@@ -194,8 +195,8 @@ void WriteWalkSummary(Writer& writer, const std::string& directory, bool everyFi
         WriteMessage(streams, where + "holds no files");
     }
     if (counts.nothingFound > 0 && !everyFile) {
-        WriteMessage(streams, where + Counted(counts.nothingFound, "image", "images") +
-                                  " with no control codes found (--verbose names each)");
+        WriteMessage(streams, where + Counted(counts.nothingFound, writer.emptyImages.one, writer.emptyImages.many) +
+                                  " (--verbose names each)");
     }
     if (counts.skipped > 0) {
         WriteMessage(streams,
@@ -264,7 +265,7 @@ bool ReadThreadCount(const char* jobs, unsigned& threads)
 
 }  // namespace
 
-void RunImageBatch(Context& context, const Words& paths, ImageReporter reporter)
+void RunImageBatch(Context& context, const Words& paths, ImageReporter reporter, EmptyImages emptyImages)
 {
     if (std::find(paths.begin(), paths.end(), "-") != paths.end()) {
         context.usageProblem = "reads files, not standard input";
@@ -289,7 +290,7 @@ void RunImageBatch(Context& context, const Words& paths, ImageReporter reporter)
     for (unsigned i = 0; i < threads; ++i) {
         workers.emplace_back(Work, std::ref(queue), settings);
     }
-    Writer writer{context, queue, 0, 0, {}};
+    Writer writer{context, queue, 0, 0, {}, emptyImages};
     for (std::string_view path : paths) {
         if (IsDirectory(std::string(path))) {
             ListDirectory(writer, std::string(path), everyFile);

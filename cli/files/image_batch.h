@@ -28,5 +28,11 @@ struct ImageReport {
 using ImageReporter = ImageReport (*)(const std::string& path, const PeImage& image, const BatchSettings& settings);
 
 // Reads every file the paths name (IOCTL_CODE_JOBS sets the threads) and writes each image's
-// report; a file that is no image is refused when named, counted in a directory.
-void RunImageBatch(Context& context, const Words& paths, ImageReporter reporter);
+// report; a file that is no image is refused when named, counted in a directory, as are the
+// images the command found nothing in, told as emptyImages says one and many ("image with no
+// control codes found").
+struct EmptyImages {
+    const char* one;
+    const char* many;
+};
+void RunImageBatch(Context& context, const Words& paths, ImageReporter reporter, EmptyImages emptyImages);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Each byte as its two uppercase hexadecimal digits: the digits of a line come two a load,
 // without a branch.
@@ -62,3 +63,7 @@ constexpr char* AppendFieldHex(char* out, std::uint32_t field)
 // The same as texts, where speed does not matter.
 std::string CodeHexText(std::uint32_t code);
 std::string FieldHexText(std::uint32_t field);
+// An address as 0x and its digits, no leading zeros; a list of them joined by commas, each in
+// quotes when quoted (a JSON array's items).
+std::string AddressText(std::uint64_t address);
+std::string AddressListText(const std::vector<std::uint64_t>& addresses, bool quoted);

@@ -4,29 +4,8 @@
 #include "output/file_name_text.h"
 #include "output/hex_text.h"
 #include "output/json_text.h"
-#include "text/ascii.h"
 
 namespace {
-
-std::string Sites(const ScanFinding& finding, bool quoted)
-{
-    std::string sites;
-    for (std::uint64_t site : finding.sites) {
-        char digits[17];
-        std::size_t count = 0;
-        do {
-            digits[count++] = UpperHexDigits[site & 0xF];
-            site >>= 4;
-        } while (site != 0);
-        sites += sites.empty() ? "" : ",";
-        sites += quoted ? "\"0x" : "0x";
-        while (count > 0) {
-            sites += digits[--count];
-        }
-        sites += quoted ? "\"" : "";
-    }
-    return sites;
-}
 
 // Decode's line for the code, without its line feed.
 std::string DecodeColumns(const ScanFinding& finding)
@@ -52,7 +31,7 @@ const char* MajorText(MajorFunction major)
 std::string ScanTextLine(const ScanFinding& finding, std::string_view file)
 {
     std::string line = DecodeColumns(finding) + "\tuse=" + CodeUseName(finding.use) +
-                       "\tmajor=" + MajorText(finding.major) + "\tat=" + Sites(finding, false) +
+                       "\tmajor=" + MajorText(finding.major) + "\tat=" + AddressListText(finding.sites, false) +
                        "\thow=" + CodeShapeName(finding.how);
     if (!file.empty()) {
         line += "\tfile=" + EscapedFileName(file);
@@ -67,5 +46,5 @@ std::string ScanJsonLine(const ScanFinding& finding, std::string_view file)
     const std::string via = finding.via == DriverModel::None ? "null" : JsonString(DriverModelName(finding.via));
     return OpenDecodeObject(finding) + R"(,"mask":")" + CodeHexText(finding.mask) + R"(","file":)" + JsonString(file) +
            R"(,"use":")" + CodeUseName(finding.use) + R"(","major":)" + major + R"(,"via":)" + via + R"(,"sites":[)" +
-           Sites(finding, true) + R"(],"how":")" + CodeShapeName(finding.how) + "\"}\n";
+           AddressListText(finding.sites, true) + R"(],"how":")" + CodeShapeName(finding.how) + "\"}\n";
 }

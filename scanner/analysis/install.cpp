@@ -16,9 +16,10 @@ struct InstallWork {
     std::size_t depth;
 };
 
-// A store of a function's address into MajorFunction[slot]; slot -1 fills every slot, and
-// StartIoStore is DriverStartIo.
+// A store of a function's address into MajorFunction[slot]; slot -1 fills every slot,
+// StartIoStore is DriverStartIo and AddDeviceStore the driver extension's AddDevice.
 constexpr int StartIoStore = -2;
+constexpr int AddDeviceStore = -3;
 struct DriverStore {
     int slot;
     std::uint32_t function;
@@ -62,7 +63,15 @@ struct InstallClient : WalkClient {
         const bool driver = (pointer.kind == ValueKind::Object || pointer.kind == ValueKind::ObjectSpan) &&
                             pointer.node == WdmDriverObject;
         std::uint32_t function = 0;
-        if (!driver || !FunctionRva(image, value, function)) {
+        if (!FunctionRva(image, value, function)) {
+            return;
+        }
+        if (pointer.kind == ValueKind::Object && pointer.node == WdmDriverExtension && !anyOffset &&
+            pointer.number == wdm.layout->addDevice) {
+            stores.push_back(DriverStore{AddDeviceStore, function, site});
+            return;
+        }
+        if (!driver) {
             return;
         }
         if (pointer.kind == ValueKind::ObjectSpan || anyOffset) {
@@ -150,10 +159,24 @@ void FollowCalls(const WalkShared& shared, const WdmFacts& wdm, const InstallWor
     }
 }
 
+// The plug-and-play manager calls AddDevice with the driver object for each device: where the
+// devices are created.
+void FollowAddDevices(const InstallWork& item, const std::vector<DriverStore>& stores, std::vector<InstallWork>& work)
+{
+    for (const DriverStore& store : stores) {
+        if (store.slot == AddDeviceStore) {
+            work.push_back(InstallWork{store.function, {MakeObject(WdmDriverObject, 0), Value{}}, item.depth + 1});
+        }
+    }
+}
+
 std::string SlotText(int slot)
 {
     if (slot == StartIoStore) {
         return "DriverStartIo";
+    }
+    if (slot == AddDeviceStore) {
+        return "DriverExtension->AddDevice";
     }
     return slot < 0 ? "every MajorFunction slot" : "MajorFunction[" + std::to_string(slot) + "]";
 }
@@ -301,6 +324,7 @@ DriverRoutines FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm, Sur
         stores.insert(stores.end(), client.stores.begin(), client.stores.end());
         registered.insert(registered.end(), client.registered.begin(), client.registered.end());
         FollowCalls(shared, wdm, item, client.calls, work, depthReached);
+        FollowAddDevices(item, client.stores, work);
     }
     if (depthReached) {
         AddNote(shared, "the driver object was passed deeper than the call depth limit");

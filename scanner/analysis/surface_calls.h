@@ -14,8 +14,10 @@ struct SurfaceRecorder {
     std::unordered_set<std::uint32_t> formatSites;
     // UNICODE_STRINGs in the image's data that RtlInitUnicodeString filled, by RVA.
     std::vector<std::pair<std::uint32_t, SurfaceText>> filledGlobals;
-    // The framework's device being initialised, until WdfDeviceCreate creates it.
+    // The framework's device being initialised, until WdfDeviceCreate creates it; the name of the
+    // one it created last, which the framework's links and interfaces are made for.
     SurfaceDevice pending;
+    SurfaceText lastFrameworkDevice{TextForm::Unknown, {}, {}};
 };
 
 // A call to an import the facts name (IoCreateDevice, RtlInitUnicodeString, ...): what it

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Runs `ioctl-code surface` from outside on the fixtures the build makes: the names, links and
+interface of the fixture that makes them by every route, in JSON and in text, alike for x86,
+x64 and ARM64 builds; every key of the documented schema on every object; a program named is
+said to be no driver, and counted in a directory; the same bytes with one thread as with many.
+Usage: check_surface.py [EMULATOR...] IOCTL-CODE FIXTURES-FOLDER"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import shutil
+from pathlib import Path
+
+*command, fixtures = sys.argv[1:]
+fixtures = Path(fixtures)
+failures = []
+
+DRIVER_KEYS = ["file", "devices", "links", "interfaces", "codes"]
+TEXT_KEYS = ["form", "text", "sites"]
+DEVICE_KEYS = ["creator", "sites", "name", "type", "type_name", "characteristics", "secure_open", "exclusive",
+               "security"]
+SECURITY_KEYS = TEXT_KEYS + ["valid", "summary", "dacl"]
+LINK_KEYS = ["creator", "sites", "link", "target", "opens"]
+INTERFACE_KEYS = ["creator", "sites", "guid", "reference"]
+CODE_KEYS = ["code", "mask", "names", "use", "major", "via", "method", "access", "how", "sites"]
+
+
+def surface(*arguments, jobs=None, cwd=None):
+    environment = dict(os.environ)
+    if jobs is not None:
+        environment["IOCTL_CODE_JOBS"] = str(jobs)
+    result = subprocess.run([*command, "surface", *arguments], capture_output=True, env=environment, cwd=cwd,
+                            timeout=120, check=False)
+    return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+
+def expect(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def check_keys(obj, keys, what):
+    expect(list(obj) == keys, f"{what}: keys {list(obj)}, not {keys}")
+
+
+def text_of(text):
+    return (text["form"], text["text"])
+
+
+# What the fixture makes reachable, whichever compiler and machine built it.
+EXPECTED_DEVICES = sorted([
+    (("constant", "\\Device\\SurfaceNames"), 0x22, 0x100, True, True),
+    (("constant", "\\Device\\SurfaceSecond"), 0x8123, 0, False, False),
+    (("pattern", "\\Device\\SurfaceUnit%u"), 0x22, 0, False, False),
+    (("none", None), 0x22, 0, False, False),
+    (("unknown", None), 0x22, 0, False, False),
+], key=repr)
+EXPECTED_LINKS = sorted([
+    ("\\DosDevices\\SurfaceNames", ("constant", "\\Device\\SurfaceNames"), "\\\\.\\SurfaceNames"),
+    ("\\??\\SurfaceSecond", ("constant", "\\Device\\SurfaceSecond"), "\\\\.\\SurfaceSecond"),
+    ("\\GLOBAL??\\SurfaceUnit", ("pattern", "\\Device\\SurfaceUnit%u"), "\\\\.\\SurfaceUnit"),
+])
+
+for build in ("gcc-x86-O2", "clang-x64-Os", "clang-arm64-O2"):
+    name = f"surface_names.{build}.sys"
+    status, output, errors = surface("--json", name, cwd=fixtures)
+    expect(status == 0 and errors == "", f"{name}: status {status}, {errors!r}")
+    lines = output.splitlines()
+    expect(len(lines) == 1, f"{name}: {len(lines)} JSON lines")
+    driver = json.loads(lines[0])
+    check_keys(driver, DRIVER_KEYS, name)
+    expect(driver["file"] == name, f"{name}: file {driver['file']!r}")
+    for device in driver["devices"]:
+        check_keys(device, DEVICE_KEYS, f"{name} device")
+        check_keys(device["name"], TEXT_KEYS, f"{name} device name")
+        check_keys(device["security"], SECURITY_KEYS, f"{name} security")
+        expect(all(site.startswith("0x") for site in device["sites"] + device["name"]["sites"]),
+               f"{name}: a device's sites are not addresses")
+    devices = sorted(((text_of(d["name"]), d["type"], d["characteristics"], d["secure_open"], d["exclusive"])
+                      for d in driver["devices"]), key=repr)
+    expect(devices == EXPECTED_DEVICES, f"{name}: devices {devices}")
+    for link in driver["links"]:
+        check_keys(link, LINK_KEYS, f"{name} link")
+    links = sorted((l["link"]["text"], text_of(l["target"]), l["opens"]) for l in driver["links"])
+    expect(links == EXPECTED_LINKS, f"{name}: links {links}")
+    interfaces = [(i["guid"], i["reference"]["form"]) for i in driver["interfaces"]]
+    for interface in driver["interfaces"]:
+        check_keys(interface, INTERFACE_KEYS, f"{name} interface")
+    expect(interfaces == [("{6D2A71C3-11F0-4B8E-9A41-0C7E52D3881F}", "none")], f"{name}: interfaces {interfaces}")
+    for code in driver["codes"]:
+        check_keys(code, CODE_KEYS, f"{name} code")
+    codes = [(c["code"], c["method"], c["access"], c["major"]) for c in driver["codes"]]
+    expect(codes == [("0x00222440", "METHOD_BUFFERED", "FILE_ANY_ACCESS", "device_control"),
+                     ("0x0022A447", "METHOD_NEITHER", "FILE_WRITE_ACCESS", "device_control")],
+           f"{name}: codes {codes}")
+
+    # The text block says the same: a line a device, link, interface and code.
+    status, text, errors = surface(name, cwd=fixtures)
+    expect(status == 0, f"{name}: text status {status}")
+    block = text.splitlines()
+    expect(block[0] == name, f"{name}: the block starts {block[0]!r}")
+    count = lambda word: sum(line.startswith("  " + word + " ") for line in block)
+    expect(count("device") == 5 and count("link") == 3 and count("interface") == 1 and count("code") == 2,
+           f"{name}: block {block}")
+    expect("  link \\DosDevices\\SurfaceNames -> \\Device\\SurfaceNames, opened as \\\\.\\SurfaceNames"
+           in "\n".join(block), f"{name}: the named link's line")
+    expect(any("\\Device\\SurfaceUnit%u (formatted at run time)" in line for line in block),
+           f"{name}: the formatted name is not marked")
+    expect(any(line == "  METHOD_NEITHER: the handler gets the caller's own addresses, which it must probe"
+               for line in block), f"{name}: METHOD_NEITHER's meaning")
+
+# A framework driver's devices: named, typed, secured by SDDL told in words; a control device's
+# SDDL from the loader's allocation.
+name = "kmdf_surface.clang-x86-O2.sys"
+status, text, errors = surface(name, cwd=fixtures)
+expect(status == 4, f"{name}: status {status} (the framework's note)")
+for line in ["  device (unnamed): type not set (the framework's default applies) (WdfDeviceCreate at ",
+             "    who may open it: LocalSystem: all (D:P(A;;GA;;;SY))",
+             "  device \\Device\\FrameworkSurface: type 0x8321, characteristics FILE_DEVICE_SECURE_OPEN (the name "
+             "space below it is secured), exclusive (WdfDeviceCreate at ",
+             "    who may open it: LocalSystem: all; Administrators: read, write, execute; Everyone: read "
+             "(D:P(A;;GA;;;SY)(A;;GRGWGX;;;BA)(A;;GR;;;WD))",
+             "  link \\DosDevices\\FrameworkSurface -> \\Device\\FrameworkSurface, opened as "
+             "\\\\.\\FrameworkSurface (WdfDeviceCreateSymbolicLink at "]:
+    expect(any(got.startswith(line) for got in text.splitlines()), f"{name}: no line {line!r} in {text!r}")
+status, output, errors = surface("--json", name, cwd=fixtures)
+security = [device["security"] for device in json.loads(output)["devices"]]
+expect([s["summary"] for s in security] == ["LocalSystem: all", "LocalSystem: all; Administrators: read, write, "
+                                            "execute; Everyone: read"], f"{name}: security {security}")
+expect(security[1]["dacl"][2] == {"type": "allow", "flags": "", "trustee": "WD", "trustee_name": "Everyone",
+                                  "mask": "0x80000000", "rights": "read"}, f"{name}: dacl {security[1]['dacl']}")
+
+# A program is no driver: named, it says so; in a directory, it is counted.
+program = "program_direct.gcc-x64-O2.exe"
+status, output, errors = surface(program, cwd=fixtures)
+expect(status == 0 and output == "" and errors.strip().endswith(f'"{program}": not a driver'),
+       f"a named program: {status} {output!r} {errors!r}")
+with tempfile.TemporaryDirectory() as folder:
+    for copied in (program, "surface_names.gcc-x64-O2.sys"):
+        shutil.copy(fixtures / copied, Path(folder) / copied)
+    status, output, errors = surface(folder)
+    expect(status == 0 and output.count("\n  device ") == 5, f"a directory: {status} {output!r}")
+    expect("1 image that is not a driver (--verbose names each)" in errors, f"a directory's count: {errors!r}")
+
+# The same bytes whatever the threads.
+one = surface("--json", ".", jobs=1, cwd=fixtures)
+many = surface("--json", ".", jobs=8, cwd=fixtures)
+expect(one == many, "the output differs between one thread and eight")
+expect(one[1].count("\n") > 100, "too few drivers in the fixtures' folder")
+
+for failure in failures:
+    print("check_surface:", failure)
+sys.exit(1 if failures else 0)
