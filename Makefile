@@ -28,6 +28,7 @@ bench: deps windows
 	python3 bench/cli/cli_bench.py build/native/cli/ioctl-code
 	python3 bench/cli/annotate_bench.py build/native/cli/ioctl-code
 	cmake --build --preset native --target scan_bench && build/native/bench/scanner/scan_bench
+	python3 bench/scanner/surface_bench.py build/native/cli/ioctl-code
 	tools/run-in-desktop win32 build/win32/bench/dialog/dialog_bench.exe \
 		build/win32/dialog/quelvant.exe build/win32/bench/dialog/empty_dialog.exe \
 		build/win32/bench/dialog/template_dialog.exe
