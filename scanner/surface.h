@@ -54,10 +54,18 @@ struct SurfaceInterface {
     std::uint64_t site = 0;
 };
 
+// A path the image opens (a program's CreateFileW(L"\\\\.\\X", ...)).
+struct SurfaceOpen {
+    std::string creator;  // CreateFileW, CreateFileA
+    SurfaceText path;
+    std::uint64_t site = 0;
+};
+
 struct ScanSurface {
     std::vector<SurfaceDevice> devices;
     std::vector<SurfaceLink> links;
     std::vector<SurfaceInterface> interfaces;
+    std::vector<SurfaceOpen> opens;
 };
 
 const char* TextFormName(TextForm form);  // "none", "constant", "pattern", "unknown"

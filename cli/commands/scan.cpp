@@ -9,7 +9,7 @@ namespace {
 
 ImageReport ScanImageFile(const std::string& path, const PeImage& image, const BatchSettings& settings)
 {
-    ImageReport report{{}, {}, false, {}, false};
+    ImageReport report{{}, {}, false, {}, false, {}};
     std::vector<std::string> trace;
     const ScanResult result = ScanImage(image, ScanLimits{}, settings.trace ? &trace : nullptr);
     for (const std::string& line : trace) {
@@ -32,6 +32,7 @@ ImageReport ScanImageFile(const std::string& path, const PeImage& image, const B
 
 void RunScan(Context& context, const Words& paths)
 {
-    RunImageBatch(context, paths, ScanImageFile,
-                  {"image with no control codes found", "images with no control codes found"});
+    const ImageCommand command{
+        ScanImageFile, nullptr, {"image with no control codes found", "images with no control codes found"}};
+    RunImageBatch(context, paths, command);
 }

@@ -17,12 +17,14 @@ namespace {
 
 // What scanning one file gave, kept until every file before it has been written.
 struct FileReport {
+    std::string path;
     std::string lines;
     std::vector<std::string> messages;
     bool refused;
     bool skipped;       // not a PE image, or for another machine, in a directory
     bool nothingFound;  // an image in which no code was found
     bool incomplete;    // a walk was cut short by a limit, or met what it could not follow
+    ScanResult result;
 };
 
 struct FileJob {
@@ -51,7 +53,7 @@ struct WorkSettings {
 
 FileReport ReportImageFile(const FileJob& job, const WorkSettings& settings, const MappedFile& file)
 {
-    FileReport report{{}, {}, false, false, false, false};
+    FileReport report{job.path, {}, {}, false, false, false, false, {}};
     PeImage image{};
     PeError error{};
     if (!LoadPeImage(file.bytes, file.size, image, error)) {
@@ -69,6 +71,7 @@ FileReport ReportImageFile(const FileJob& job, const WorkSettings& settings, con
     report.messages = std::move(made.messages);
     report.incomplete = made.incomplete;
     report.nothingFound = made.nothingFound;
+    report.result = std::move(made.result);
     if (report.nothingFound && (job.named || settings.batch.everyFile)) {
         report.messages.push_back(QuotedPath(job.path) + ": " + made.nothingFoundReason);
     }
@@ -77,7 +80,7 @@ FileReport ReportImageFile(const FileJob& job, const WorkSettings& settings, con
 
 FileReport RefusedFile(const FileJob& job, int error)
 {
-    return {{}, {QuotedPath(job.path) + ": " + MapErrorText(error)}, true, false, false, false};
+    return {job.path, {}, {QuotedPath(job.path) + ": " + MapErrorText(error)}, true, false, false, false, {}};
 }
 
 FileReport ScanFile(const FileJob& job, const WorkSettings& settings, std::vector<std::uint8_t>& buffer)
@@ -132,19 +135,50 @@ struct Writer {
     std::size_t nextToWrite;
     std::size_t listedCount;
     WalkCounts counts;
-    EmptyImages emptyImages;
+    const ImageCommand& command;
+    std::vector<FileReport> held;  // for a command that relates its images
 };
 
-void WriteReport(Writer& writer, const FileReport& report)
+void WriteLinesAndMessages(Writer& writer, const FileReport& report)
 {
     WriteOutput(writer.context.streams, report.lines);
     for (const std::string& message : report.messages) {
         WriteMessage(writer.context.streams, message);
     }
+}
+
+void WriteReport(Writer& writer, FileReport report)
+{
     writer.context.refused = writer.context.refused || report.refused;
     writer.context.incomplete = writer.context.incomplete || report.incomplete;
     writer.counts.skipped += report.skipped ? 1 : 0;
     writer.counts.nothingFound += report.nothingFound ? 1 : 0;
+    if (writer.command.relater == nullptr) {
+        WriteLinesAndMessages(writer, report);
+    } else {
+        writer.held.push_back(std::move(report));
+    }
+}
+
+// The held reports, once the relater has written their lines from all of them.
+void WriteRelated(Writer& writer, const BatchSettings& settings)
+{
+    std::vector<RelatedImage> images;
+    std::vector<std::size_t> imageOf;  // the report each image comes from
+    for (std::size_t i = 0; i < writer.held.size(); ++i) {
+        FileReport& report = writer.held[i];
+        if (!report.refused && !report.skipped && !report.nothingFound) {
+            images.push_back(RelatedImage{report.path, std::move(report.result), {}});
+            imageOf.push_back(i);
+        }
+    }
+    writer.command.relater(images, settings);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        writer.held[imageOf[i]].lines = std::move(images[i].lines);
+    }
+    for (const FileReport& report : writer.held) {
+        WriteLinesAndMessages(writer, report);
+    }
 }
 
 // Writes the reports that are ready in order; waits while the list is too far ahead, or
@@ -155,11 +189,11 @@ void WriteReady(Writer& writer, bool drain)
     for (;;) {
         const auto ready = writer.queue.reports.find(writer.nextToWrite);
         if (ready != writer.queue.reports.end()) {
-            const FileReport report = std::move(ready->second);
+            FileReport report = std::move(ready->second);
             writer.queue.reports.erase(ready);
             ++writer.nextToWrite;
             held.unlock();
-            WriteReport(writer, report);
+            WriteReport(writer, std::move(report));
             held.lock();
             continue;
         }
@@ -195,8 +229,10 @@ void WriteWalkSummary(Writer& writer, const std::string& directory, bool everyFi
         WriteMessage(streams, where + "holds no files");
     }
     if (counts.nothingFound > 0 && !everyFile) {
-        WriteMessage(streams, where + Counted(counts.nothingFound, writer.emptyImages.one, writer.emptyImages.many) +
-                                  " (--verbose names each)");
+        WriteMessage(streams,
+                     where +
+                         Counted(counts.nothingFound, writer.command.emptyImages.one, writer.command.emptyImages.many) +
+                         " (--verbose names each)");
     }
     if (counts.skipped > 0) {
         WriteMessage(streams,
@@ -265,7 +301,7 @@ bool ReadThreadCount(const char* jobs, unsigned& threads)
 
 }  // namespace
 
-void RunImageBatch(Context& context, const Words& paths, ImageReporter reporter, EmptyImages emptyImages)
+void RunImageBatch(Context& context, const Words& paths, const ImageCommand& command)
 {
     if (std::find(paths.begin(), paths.end(), "-") != paths.end()) {
         context.usageProblem = "reads files, not standard input";
@@ -280,7 +316,8 @@ void RunImageBatch(Context& context, const Words& paths, ImageReporter reporter,
     }
     const bool everyFile = HasOption(context, VerboseOption) || HasOption(context, JsonOption);
     WorkSettings settings{
-        {HasOption(context, JsonOption), paths.size() > 1, everyFile, HasOption(context, TraceOption)}, reporter};
+        {HasOption(context, JsonOption), paths.size() > 1, everyFile, HasOption(context, TraceOption)},
+        command.reporter};
     for (std::string_view path : paths) {
         settings.batch.nameFiles = settings.batch.nameFiles || IsDirectory(std::string(path));
     }
@@ -290,7 +327,7 @@ void RunImageBatch(Context& context, const Words& paths, ImageReporter reporter,
     for (unsigned i = 0; i < threads; ++i) {
         workers.emplace_back(Work, std::ref(queue), settings);
     }
-    Writer writer{context, queue, 0, 0, {}, emptyImages};
+    Writer writer{context, queue, 0, 0, {}, command, {}};
     for (std::string_view path : paths) {
         if (IsDirectory(std::string(path))) {
             ListDirectory(writer, std::string(path), everyFile);
@@ -306,5 +343,8 @@ void RunImageBatch(Context& context, const Words& paths, ImageReporter reporter,
     WriteReady(writer, true);
     for (std::thread& worker : workers) {
         worker.join();
+    }
+    if (command.relater != nullptr) {
+        WriteRelated(writer, settings.batch);
     }
 }

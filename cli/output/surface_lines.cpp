@@ -8,6 +8,7 @@
 #include "output/json_text.h"
 #include "security/sddl.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -54,6 +55,90 @@ constexpr const char* AccessMeanings[] = {
     "a handle opened for writing",
     "a handle opened for reading and writing",
 };
+
+// What a program's path and a link's have in common: the DOS device's name after \\.\ or
+// \\?\, in upper case; empty for any other path.
+std::string DosDeviceKey(const std::string& path)
+{
+    if (path.size() <= 4 || path[0] != '\\' || path[1] != '\\' || (path[2] != '.' && path[2] != '?') ||
+        path[3] != '\\') {
+        return {};
+    }
+    std::string key = path.substr(4);
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    return key;
+}
+
+bool HasFinding(const ScanResult& result, const ScanFinding& finding, CodeUse use)
+{
+    return std::any_of(result.findings.begin(), result.findings.end(), [&](const ScanFinding& other) {
+        return other.use == use && other.code == finding.code && other.mask == finding.mask;
+    });
+}
+
+// The other images of the run with a finding of the code for use, by their paths.
+std::vector<std::string> PeersWith(const ScanFinding& finding, CodeUse use, const std::vector<SurfacePeer>& peers,
+                                   std::string_view self)
+{
+    std::vector<std::string> files;
+    for (const SurfacePeer& peer : peers) {
+        if (*peer.path != self && HasFinding(*peer.result, finding, use)) {
+            files.push_back(*peer.path);
+        }
+    }
+    return files;
+}
+
+// The drivers whose links a path opens, or the images that open a link, by their paths.
+std::vector<std::string> LinksOpenedAs(const std::string& path, const std::vector<SurfacePeer>& peers)
+{
+    std::vector<std::string> files;
+    const std::string key = DosDeviceKey(path);
+    for (const SurfacePeer& peer : peers) {
+        const auto& links = peer.result->surface.links;
+        if (!key.empty() && std::any_of(links.begin(), links.end(),
+                                        [&](const SurfaceLink& link) { return DosDeviceKey(link.opens) == key; })) {
+            files.push_back(*peer.path);
+        }
+    }
+    return files;
+}
+
+std::vector<std::string> OpenersOf(const SurfaceLink& link, const std::vector<SurfacePeer>& peers,
+                                   std::string_view self)
+{
+    std::vector<std::string> files;
+    const std::string key = DosDeviceKey(link.opens);
+    for (const SurfacePeer& peer : peers) {
+        const auto& opens = peer.result->surface.opens;
+        const bool opensIt = !key.empty() && std::any_of(opens.begin(), opens.end(), [&](const SurfaceOpen& open) {
+            return open.path.form == TextForm::Constant && DosDeviceKey(open.path.text) == key;
+        });
+        if (*peer.path != self && opensIt) {
+            files.push_back(*peer.path);
+        }
+    }
+    return files;
+}
+
+std::string FileList(const std::vector<std::string>& files)
+{
+    std::string list;
+    for (const std::string& file : files) {
+        list += (list.empty() ? "" : ", ") + EscapedFileName(file);
+    }
+    return list;
+}
+
+std::string JsonFileList(const std::vector<std::string>& files)
+{
+    std::string list;
+    for (const std::string& file : files) {
+        list += (list.empty() ? "" : ",") + JsonString(file);
+    }
+    return "[" + list + "]";
+}
 
 std::string Hex(std::uint32_t value)
 {
@@ -136,13 +221,14 @@ std::string DeviceLines(const SurfaceDevice& device)
     return lines + "\n    who may open it: " + SecurityText(device.security) + "\n";
 }
 
-std::string LinkLine(const SurfaceLink& link)
+std::string LinkLine(const SurfaceLink& link, const std::vector<std::string>& openers)
 {
     std::string line = "  link " + NameText(link.link) + " -> " + NameText(link.target);
     if (!link.opens.empty()) {
         line += ", opened as " + EscapedFileName(link.opens);
     }
-    return line + " (" + link.creator + " at " + AddressText(link.site) + ")\n";
+    line += " (" + link.creator + " at " + AddressText(link.site) + ")";
+    return line + (openers.empty() ? "" : "; opened by " + FileList(openers)) + "\n";
 }
 
 std::string InterfaceLine(const SurfaceInterface& entry)
@@ -166,18 +252,44 @@ std::string KnownNamesText(std::uint32_t code, const char* separator, bool quote
     return names;
 }
 
-std::string CodeLine(const ScanFinding& finding)
+// A code line's code, names, major (for a handled code), method and access.
+std::string CodeText(const ScanFinding& finding)
 {
     const std::string names = KnownNamesText(finding.code, ", ", false);
-    std::string line = "  code " + CodeHexText(finding.code);
+    std::string text = CodeHexText(finding.code);
     if (finding.mask != 0xFFFFFFFF) {
-        line += "/" + CodeHexText(finding.mask);
+        text += "/" + CodeHexText(finding.mask);
     }
-    line += names.empty() ? "" : " " + names;
-    line += ": " + std::string(MajorFunctionName(finding.major)) + ", " +
-            std::string(MethodName(finding.code & MethodMask)) + ", " +
-            std::string(AccessName(finding.code >> AccessShift & AccessMask));
-    return line + " (at " + AddressListText(finding.sites, false) + ")\n";
+    text += names.empty() ? "" : " " + names;
+    text += ": ";
+    if (finding.use == CodeUse::Handled) {
+        text += std::string(MajorFunctionName(finding.major)) + ", ";
+    }
+    return text + std::string(MethodName(finding.code & MethodMask)) + ", " +
+           std::string(AccessName(finding.code >> AccessShift & AccessMask));
+}
+
+std::string CodeLine(const ScanFinding& finding, const std::vector<std::string>& senders)
+{
+    return "  code " + CodeText(finding) + " (at " + AddressListText(finding.sites, false) + ")" +
+           (senders.empty() ? "" : "; sent by " + FileList(senders)) + "\n";
+}
+
+std::string SendLine(const ScanFinding& finding, const std::vector<std::string>& handlers)
+{
+    return "  sends " + CodeText(finding) + " (at " + AddressListText(finding.sites, false) + "); " +
+           (handlers.empty() ? std::string("no driver scanned handles it") : "handled by " + FileList(handlers)) + "\n";
+}
+
+std::string OpenLine(const SurfaceOpen& open, const std::vector<std::string>& owners)
+{
+    std::string line =
+        "  opens " + (open.path.form == TextForm::Constant ? EscapedFileName(open.path.text)
+                                                           : std::string("(a path the walk could not follow)"));
+    if (open.path.form == TextForm::Constant) {
+        line += owners.empty() ? ": no driver scanned links it" : ": a link of " + FileList(owners);
+    }
+    return line + " (" + open.creator + " at " + AddressText(open.site) + ")\n";
 }
 
 // What the methods and accesses the codes name mean, each once, after the codes.
@@ -259,11 +371,18 @@ std::string JsonDevice(const SurfaceDevice& device)
            JsonSecurity(device.security) + "}";
 }
 
-std::string JsonLink(const SurfaceLink& link)
+std::string JsonLink(const SurfaceLink& link, const std::vector<std::string>& openers)
 {
     return R"({"creator":)" + JsonString(link.creator) + R"(,"sites":[")" + AddressText(link.site) + R"("],"link":)" +
            JsonText(link.link) + R"(,"target":)" + JsonText(link.target) + R"(,"opens":)" +
-           (link.opens.empty() ? std::string("null") : JsonString(link.opens)) + "}";
+           (link.opens.empty() ? std::string("null") : JsonString(link.opens)) + R"(,"opened_by":)" +
+           JsonFileList(openers) + "}";
+}
+
+std::string JsonOpen(const SurfaceOpen& open, const std::vector<std::string>& owners)
+{
+    return R"({"creator":)" + JsonString(open.creator) + R"(,"sites":[")" + AddressText(open.site) + R"("],"path":)" +
+           JsonText(open.path) + R"(,"links_of":)" + JsonFileList(owners) + "}";
 }
 
 std::string JsonInterface(const SurfaceInterface& entry)
@@ -273,7 +392,9 @@ std::string JsonInterface(const SurfaceInterface& entry)
            JsonText(entry.reference) + "}";
 }
 
-std::string JsonCode(const ScanFinding& finding)
+// A code's object, with the images it relates to: those that send a handled code, those that
+// handle a sent one.
+std::string JsonCode(const ScanFinding& finding, const char* relation, const std::vector<std::string>& files)
 {
     const std::uint32_t method = finding.code & MethodMask;
     const std::uint32_t access = finding.code >> AccessShift & AccessMask;
@@ -284,7 +405,7 @@ std::string JsonCode(const ScanFinding& finding)
            KnownNamesText(finding.code, ",", true) + R"(],"use":")" + CodeUseName(finding.use) + R"(","major":)" +
            major + R"(,"via":)" + via + R"(,"method":)" + JsonString(MethodName(method)) + R"(,"access":)" +
            JsonString(AccessName(access)) + R"(,"how":")" + CodeShapeName(finding.how) + R"(","sites":[)" +
-           AddressListText(finding.sites, true) + "]}";
+           AddressListText(finding.sites, true) + R"(],")" + relation + R"(":)" + JsonFileList(files) + "}";
 }
 
 template <typename Item, typename Writer> std::string JsonArray(const std::vector<Item>& items, Writer write)
@@ -298,7 +419,7 @@ template <typename Item, typename Writer> std::string JsonArray(const std::vecto
 
 }  // namespace
 
-std::string SurfaceTextBlock(const ScanResult& result, std::string_view file)
+std::string SurfaceTextBlock(const ScanResult& result, std::string_view file, const std::vector<SurfacePeer>& peers)
 {
     const ScanSurface& surface = result.surface;
     std::string block = EscapedFileName(file) + "\n";
@@ -306,34 +427,49 @@ std::string SurfaceTextBlock(const ScanResult& result, std::string_view file)
         block += DeviceLines(device);
     }
     for (const SurfaceLink& link : surface.links) {
-        block += LinkLine(link);
+        block += LinkLine(link, OpenersOf(link, peers, file));
     }
     for (const SurfaceInterface& entry : surface.interfaces) {
         block += InterfaceLine(entry);
     }
-    if (surface.devices.empty()) {
+    if (result.driver && surface.devices.empty()) {
         block += "  no device object found\n";
     }
-    std::vector<const ScanFinding*> handled;
+    for (const SurfaceOpen& open : surface.opens) {
+        block += OpenLine(open, LinksOpenedAs(open.path.text, peers));
+    }
+    std::vector<const ScanFinding*> codes;
     for (const ScanFinding& finding : result.findings) {
         if (finding.use == CodeUse::Handled) {
-            block += CodeLine(finding);
-            handled.push_back(&finding);
+            block += CodeLine(finding, PeersWith(finding, CodeUse::Sent, peers, file));
+        } else if (finding.use == CodeUse::Sent) {
+            block += SendLine(finding, PeersWith(finding, CodeUse::Handled, peers, file));
+        }
+        if (finding.use != CodeUse::Unresolved) {
+            codes.push_back(&finding);
         }
     }
-    return block + MeaningLines(handled);
+    return block + MeaningLines(codes);
 }
 
-std::string SurfaceJsonLine(const ScanResult& result, std::string_view file)
+std::string SurfaceJsonLine(const ScanResult& result, std::string_view file, const std::vector<SurfacePeer>& peers)
 {
     const ScanSurface& surface = result.surface;
-    std::vector<ScanFinding> handled;
+    std::string handled;
+    std::string sent;
     for (const ScanFinding& finding : result.findings) {
         if (finding.use == CodeUse::Handled) {
-            handled.push_back(finding);
+            handled += (handled.empty() ? "" : ",") +
+                       JsonCode(finding, "sent_by", PeersWith(finding, CodeUse::Sent, peers, file));
+        } else if (finding.use == CodeUse::Sent) {
+            sent += (sent.empty() ? "" : ",") +
+                    JsonCode(finding, "handled_by", PeersWith(finding, CodeUse::Handled, peers, file));
         }
     }
-    return R"({"file":)" + JsonString(file) + R"(,"devices":)" + JsonArray(surface.devices, JsonDevice) +
-           R"(,"links":)" + JsonArray(surface.links, JsonLink) + R"(,"interfaces":)" +
-           JsonArray(surface.interfaces, JsonInterface) + R"(,"codes":)" + JsonArray(handled, JsonCode) + "}\n";
+    const auto link = [&](const SurfaceLink& entry) { return JsonLink(entry, OpenersOf(entry, peers, file)); };
+    const auto open = [&](const SurfaceOpen& entry) { return JsonOpen(entry, LinksOpenedAs(entry.path.text, peers)); };
+    return R"({"file":)" + JsonString(file) + R"(,"kind":)" + (result.driver ? R"("driver")" : R"("program")") +
+           R"(,"devices":)" + JsonArray(surface.devices, JsonDevice) + R"(,"links":)" + JsonArray(surface.links, link) +
+           R"(,"interfaces":)" + JsonArray(surface.interfaces, JsonInterface) + R"(,"codes":[)" + handled +
+           R"(],"opens":)" + JsonArray(surface.opens, open) + R"(,"sends":[)" + sent + "]}\n";
 }

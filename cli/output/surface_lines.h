@@ -6,6 +6,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-std::string SurfaceTextBlock(const ScanResult& result, std::string_view file);
-std::string SurfaceJsonLine(const ScanResult& result, std::string_view file);
+// An image scanned in the same run, as the others' blocks name it when it sends their codes,
+// opens their links or handles what they send.
+struct SurfacePeer {
+    const std::string* path;
+    const ScanResult* result;
+};
+
+// peers holds every image of the run, this one among them.
+std::string SurfaceTextBlock(const ScanResult& result, std::string_view file, const std::vector<SurfacePeer>& peers);
+std::string SurfaceJsonLine(const ScanResult& result, std::string_view file, const std::vector<SurfacePeer>& peers);

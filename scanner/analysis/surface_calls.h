@@ -27,5 +27,7 @@ CallOutcome RecordImportCall(const WalkShared& shared, const WdmFacts& wdm, cons
 // A framework call of the facts' surface uses.
 void RecordFrameworkCall(const WalkShared& shared, const WdmFacts& wdm, const WalkCall& call, const FrameworkFact& fact,
                          SurfaceRecorder& recorder);
+// A call to an import that opens a path (CreateFileW): recorded, with its path when constant.
+void RecordOpenCall(const WalkShared& shared, const WdmFacts& wdm, const WalkCall& call, SurfaceRecorder& recorder);
 // The surface with the image base added to its sites.
 ScanSurface FinishSurface(SurfaceRecorder& recorder, std::uint64_t imageBase);

@@ -16,14 +16,16 @@ from pathlib import Path
 fixtures = Path(fixtures)
 failures = []
 
-DRIVER_KEYS = ["file", "devices", "links", "interfaces", "codes"]
+DRIVER_KEYS = ["file", "kind", "devices", "links", "interfaces", "codes", "opens", "sends"]
 TEXT_KEYS = ["form", "text", "sites"]
 DEVICE_KEYS = ["creator", "sites", "name", "type", "type_name", "characteristics", "secure_open", "exclusive",
                "security"]
 SECURITY_KEYS = TEXT_KEYS + ["valid", "summary", "dacl"]
-LINK_KEYS = ["creator", "sites", "link", "target", "opens"]
+LINK_KEYS = ["creator", "sites", "link", "target", "opens", "opened_by"]
 INTERFACE_KEYS = ["creator", "sites", "guid", "reference"]
-CODE_KEYS = ["code", "mask", "names", "use", "major", "via", "method", "access", "how", "sites"]
+CODE_KEYS = ["code", "mask", "names", "use", "major", "via", "method", "access", "how", "sites", "sent_by"]
+SEND_KEYS = CODE_KEYS[:-1] + ["handled_by"]
+OPEN_KEYS = ["creator", "sites", "path", "links_of"]
 
 
 def surface(*arguments, jobs=None, cwd=None):
@@ -131,17 +133,50 @@ expect([s["summary"] for s in security] == ["LocalSystem: all", "LocalSystem: al
 expect(security[1]["dacl"][2] == {"type": "allow", "flags": "", "trustee": "WD", "trustee_name": "Everyone",
                                   "mask": "0x80000000", "rights": "read"}, f"{name}: dacl {security[1]['dacl']}")
 
-# A program is no driver: named, it says so; in a directory, it is counted.
-program = "program_direct.gcc-x64-O2.exe"
-status, output, errors = surface(program, cwd=fixtures)
-expect(status == 0 and output == "" and errors.strip().endswith(f'"{program}": not a driver'),
-       f"a named program: {status} {output!r} {errors!r}")
+# Who talks to whom: the program opens the driver's link and sends it two codes it handles and
+# one it does not; in text and in JSON, whichever machines built the two.
+for driver_build, program_build in (("gcc-x86-O2", "clang-arm64-O2"), ("clang-arm64-Os", "gcc-x64-Os")):
+    driver, program = f"surface_names.{driver_build}.sys", f"program_opens_driver.{program_build}.exe"
+    status, text, errors = surface(driver, program, cwd=fixtures)
+    expect(status == 0, f"{driver} with {program}: status {status}, {errors!r}")
+    lines = text.splitlines()
+    for wanted in [f"; opened by {program}", f"; sent by {program}"]:
+        expect(sum(line.endswith(wanted) for line in lines) == (1 if "opened" in wanted else 2),
+               f"{driver} with {program}: lines ending {wanted!r}: {lines}")
+    expect(f"  opens \\\\.\\SurfaceNames: a link of {driver} (CreateFileW at " in text, f"{program}: its open")
+    expect(sum(line.startswith("  sends ") and line.endswith(f"; handled by {driver}") for line in lines) == 2 and
+           any(line.startswith("  sends 0x00222448: ") and line.endswith("; no driver scanned handles it")
+               for line in lines), f"{program}: its sends {lines}")
+    status, output, errors = surface("--json", driver, program, cwd=fixtures)
+    objects = [json.loads(line) for line in output.splitlines()]
+    expect([o["kind"] for o in objects] == ["driver", "program"], f"kinds {[o['kind'] for o in objects]}")
+    check_keys(objects[1], DRIVER_KEYS, program)
+    for send in objects[1]["sends"]:
+        check_keys(send, SEND_KEYS, f"{program} send")
+    for opened in objects[1]["opens"]:
+        check_keys(opened, OPEN_KEYS, f"{program} open")
+    expect([c["sent_by"] for c in objects[0]["codes"]] == [[program], [program]], f"{driver}: sent_by")
+    expect([l["opened_by"] for l in objects[0]["links"] if l["opens"] == "\\\\.\\SurfaceNames"] == [[program]],
+           f"{driver}: opened_by")
+    expect([(s["code"], s["handled_by"]) for s in objects[1]["sends"]] ==
+           [("0x00222440", [driver]), ("0x00222448", []), ("0x0022A447", [driver])], f"{program}: sends")
+    expect([(o["path"]["text"], o["links_of"]) for o in objects[1]["opens"]] == [("\\\\.\\SurfaceNames", [driver])],
+           f"{program}: opens {objects[1]['opens']}")
+
+# An image that neither is a driver nor opens or sends anything has no surface: named, it says
+# so; in a directory, it is counted.
+quiet = "decoy_program_no_sends.gcc-x64-O2.exe"
+status, output, errors = surface(quiet, cwd=fixtures)
+expect(status == 0 and output == "" and
+       errors.strip().endswith(f'"{quiet}": neither a driver nor a program that opens a device or sends a control code'),
+       f"a named image with no surface: {status} {output!r} {errors!r}")
 with tempfile.TemporaryDirectory() as folder:
-    for copied in (program, "surface_names.gcc-x64-O2.sys"):
+    for copied in (quiet, "surface_names.gcc-x64-O2.sys"):
         shutil.copy(fixtures / copied, Path(folder) / copied)
     status, output, errors = surface(folder)
     expect(status == 0 and output.count("\n  device ") == 5, f"a directory: {status} {output!r}")
-    expect("1 image that is not a driver (--verbose names each)" in errors, f"a directory's count: {errors!r}")
+    expect("1 image that is neither a driver nor a program that reaches one (--verbose names each)" in errors,
+           f"a directory's count: {errors!r}")
 
 # The same bytes whatever the threads.
 one = surface("--json", ".", jobs=1, cwd=fixtures)

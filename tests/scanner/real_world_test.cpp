@@ -150,6 +150,31 @@ TEST_P(WineFolder, KernelbaseSendsWhatTheMountManagerHandles)
     EXPECT_EQ(queryPoints->sites.size(), 6U);
 }
 
+// winecfg opens the mount manager by the link the mount manager's DriverEntry makes to its
+// device (CreateFileW of \\.\MountPointManager), and sends it four of Wine's drive codes.
+TEST_P(WineFolder, WinecfgOpensTheLinkTheMountManagerCreates)
+{
+    const Scanned winecfg = ScanFile(std::string(GetParam()) + "winecfg.exe");
+    const Scanned mountmgr = ScanFile(std::string(GetParam()) + "mountmgr.sys");
+    if (!winecfg.present || !mountmgr.present) {
+        GTEST_SKIP() << "Wine's winecfg.exe or mountmgr.sys is not installed in " << GetParam();
+    }
+    const auto& links = mountmgr.result.surface.links;
+    const auto link = std::find_if(links.begin(), links.end(), [](const SurfaceLink& candidate) {
+        return candidate.link.form == TextForm::Constant && candidate.link.text == R"(\??\MountPointManager)";
+    });
+    ASSERT_NE(link, links.end());
+    EXPECT_EQ(link->target.text, R"(\Device\MountPointManager)");
+    EXPECT_EQ(link->opens, R"(\\.\MountPointManager)");
+    const auto& opens = winecfg.result.surface.opens;
+    EXPECT_TRUE(std::any_of(opens.begin(), opens.end(), [](const SurfaceOpen& open) {
+        return open.creator == "CreateFileW" && open.path.text == R"(\\.\MountPointManager)";
+    }));
+    EXPECT_EQ(
+        CodesOf(winecfg.result, CodeUse::Sent, MajorFunction::None),
+        (std::set<std::uint32_t>{IoctlMountmgrQueryUnixDrive, 0x006D408C, IoctlMountmgrDefineUnixDrive, 0x006DC088}));
+}
+
 // winehid's internal_ioctl: two ordering compares bound the code on both sides, then bt of a
 // 64-bit mask by the rebased code (0x1110011111 over 0xB0003-0xB0027, 0x20213 over
 // 0xB0191-0xB01A2), and one compare with IOCTL_HID_GET_STRING beside them; the x86 build tests
