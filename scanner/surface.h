@@ -17,7 +17,9 @@ enum class TextForm {
 
 struct SurfaceText {
     TextForm form = TextForm::None;
-    std::string text;                  // UTF-8, for Constant and Pattern
+    // For Constant and Pattern, the UTF-16 units the image holds, well formed or not (an ANSI
+    // text's bytes above 0x7F as U+FFFD, since its code page is not known)
+    std::u16string text;
     std::vector<std::uint64_t> sites;  // where the text was made, then where it was handed over
 };
 
@@ -42,8 +44,8 @@ struct SurfaceDevice {
 struct SurfaceLink {
     std::string creator;  // IoCreateSymbolicLink, IoCreateUnprotectedSymbolicLink, WdfDeviceCreateSymbolicLink
     SurfaceText link;
-    SurfaceText target;  // the device's name; for the framework's, the device created before it
-    std::string opens;   // the path a program opens (\\.\X), when the link is in the DOS devices' name space
+    SurfaceText target;    // the device's name; for the framework's, the device created before it
+    std::u16string opens;  // the path a program opens (\\.\X), when the link is in the DOS devices' name space
     std::uint64_t site = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "output/hex_text.h"
 #include "output/json_text.h"
 #include "security/sddl.h"
+#include "text/wtf8.h"
 
 #include <algorithm>
 #include <iterator>
@@ -58,15 +59,15 @@ constexpr const char* AccessMeanings[] = {
 
 // What a program's path and a link's have in common: the DOS device's name after \\.\ or
 // \\?\, in upper case; empty for any other path.
-std::string DosDeviceKey(const std::string& path)
+std::u16string DosDeviceKey(std::u16string_view path)
 {
-    if (path.size() <= 4 || path[0] != '\\' || path[1] != '\\' || (path[2] != '.' && path[2] != '?') ||
-        path[3] != '\\') {
+    if (path.size() <= 4 || path[0] != u'\\' || path[1] != u'\\' || (path[2] != u'.' && path[2] != u'?') ||
+        path[3] != u'\\') {
         return {};
     }
-    std::string key = path.substr(4);
+    std::u16string key(path.substr(4));
     std::transform(key.begin(), key.end(), key.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+                   [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; });
     return key;
 }
 
@@ -91,10 +92,10 @@ std::vector<std::string> PeersWith(const ScanFinding& finding, CodeUse use, cons
 }
 
 // The drivers whose links a path opens, or the images that open a link, by their paths.
-std::vector<std::string> LinksOpenedAs(const std::string& path, const std::vector<SurfacePeer>& peers)
+std::vector<std::string> LinksOpenedAs(const std::u16string& path, const std::vector<SurfacePeer>& peers)
 {
     std::vector<std::string> files;
-    const std::string key = DosDeviceKey(path);
+    const std::u16string key = DosDeviceKey(path);
     for (const SurfacePeer& peer : peers) {
         const auto& links = peer.result->surface.links;
         if (!key.empty() && std::any_of(links.begin(), links.end(),
@@ -109,7 +110,7 @@ std::vector<std::string> OpenersOf(const SurfaceLink& link, const std::vector<Su
                                    std::string_view self)
 {
     std::vector<std::string> files;
-    const std::string key = DosDeviceKey(link.opens);
+    const std::u16string key = DosDeviceKey(link.opens);
     for (const SurfacePeer& peer : peers) {
         const auto& opens = peer.result->surface.opens;
         const bool opensIt = !key.empty() && std::any_of(opens.begin(), opens.end(), [&](const SurfaceOpen& open) {
@@ -167,9 +168,9 @@ std::string NameText(const SurfaceText& name)
     case TextForm::None:
         return "(unnamed)";
     case TextForm::Constant:
-        return EscapedFileName(name.text);
+        return EscapedFileName(Wtf8FromUtf16(name.text));
     case TextForm::Pattern:
-        return EscapedFileName(name.text) + " (formatted at run time)";
+        return EscapedFileName(Wtf8FromUtf16(name.text)) + " (formatted at run time)";
     case TextForm::Unknown:
         break;
     }
@@ -190,11 +191,12 @@ std::string SecurityText(const SurfaceText& security)
     if (security.form != TextForm::Constant) {
         return "a security descriptor the walk could not follow";
     }
-    const SddlDescription description = DescribeSddl(security.text);
+    const std::string sddl = Wtf8FromUtf16(security.text);
+    const SddlDescription description = DescribeSddl(sddl);
     if (!description.valid) {
-        return EscapedFileName(security.text) + " (not SDDL: " + description.error + ")";
+        return EscapedFileName(sddl) + " (not SDDL: " + description.error + ")";
     }
-    return SddlSummary(description) + " (" + EscapedFileName(security.text) + ")";
+    return SddlSummary(description) + " (" + EscapedFileName(sddl) + ")";
 }
 
 std::string DeviceLines(const SurfaceDevice& device)
@@ -225,7 +227,7 @@ std::string LinkLine(const SurfaceLink& link, const std::vector<std::string>& op
 {
     std::string line = "  link " + NameText(link.link) + " -> " + NameText(link.target);
     if (!link.opens.empty()) {
-        line += ", opened as " + EscapedFileName(link.opens);
+        line += ", opened as " + EscapedFileName(Wtf8FromUtf16(link.opens));
     }
     line += " (" + link.creator + " at " + AddressText(link.site) + ")";
     return line + (openers.empty() ? "" : "; opened by " + FileList(openers)) + "\n";
@@ -284,7 +286,7 @@ std::string SendLine(const ScanFinding& finding, const std::vector<std::string>&
 std::string OpenLine(const SurfaceOpen& open, const std::vector<std::string>& owners)
 {
     std::string line =
-        "  opens " + (open.path.form == TextForm::Constant ? EscapedFileName(open.path.text)
+        "  opens " + (open.path.form == TextForm::Constant ? EscapedFileName(Wtf8FromUtf16(open.path.text))
                                                            : std::string("(a path the walk could not follow)"));
     if (open.path.form == TextForm::Constant) {
         line += owners.empty() ? ": no driver scanned links it" : ": a link of " + FileList(owners);
@@ -317,8 +319,9 @@ std::string MeaningLines(const std::vector<const ScanFinding*>& codes)
 
 std::string JsonText(const SurfaceText& text)
 {
-    const std::string value =
-        text.form == TextForm::Constant || text.form == TextForm::Pattern ? JsonString(text.text) : std::string("null");
+    const std::string value = text.form == TextForm::Constant || text.form == TextForm::Pattern
+                                  ? JsonString(Wtf8FromUtf16(text.text))
+                                  : std::string("null");
     return R"({"form":")" + std::string(TextFormName(text.form)) + R"(","text":)" + value + R"(,"sites":[)" +
            AddressListText(text.sites, true) + "]}";
 }
@@ -347,7 +350,7 @@ std::string JsonSecurity(const SurfaceText& security)
     if (security.form != TextForm::Constant) {
         return object + R"(,"valid":null,"summary":null,"dacl":null})";
     }
-    const SddlDescription description = DescribeSddl(security.text);
+    const SddlDescription description = DescribeSddl(Wtf8FromUtf16(security.text));
     if (!description.valid) {
         return object + R"(,"valid":false,"error":)" + JsonString(description.error) +
                R"(,"summary":null,"dacl":null})";
@@ -375,7 +378,7 @@ std::string JsonLink(const SurfaceLink& link, const std::vector<std::string>& op
 {
     return R"({"creator":)" + JsonString(link.creator) + R"(,"sites":[")" + AddressText(link.site) + R"("],"link":)" +
            JsonText(link.link) + R"(,"target":)" + JsonText(link.target) + R"(,"opens":)" +
-           (link.opens.empty() ? std::string("null") : JsonString(link.opens)) + R"(,"opened_by":)" +
+           (link.opens.empty() ? std::string("null") : JsonString(Wtf8FromUtf16(link.opens))) + R"(,"opened_by":)" +
            JsonFileList(openers) + "}";
 }
 

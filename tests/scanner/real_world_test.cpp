@@ -161,14 +161,14 @@ TEST_P(WineFolder, WinecfgOpensTheLinkTheMountManagerCreates)
     }
     const auto& links = mountmgr.result.surface.links;
     const auto link = std::find_if(links.begin(), links.end(), [](const SurfaceLink& candidate) {
-        return candidate.link.form == TextForm::Constant && candidate.link.text == R"(\??\MountPointManager)";
+        return candidate.link.form == TextForm::Constant && candidate.link.text == uR"(\??\MountPointManager)";
     });
     ASSERT_NE(link, links.end());
-    EXPECT_EQ(link->target.text, R"(\Device\MountPointManager)");
-    EXPECT_EQ(link->opens, R"(\\.\MountPointManager)");
+    EXPECT_EQ(link->target.text, uR"(\Device\MountPointManager)");
+    EXPECT_EQ(link->opens, uR"(\\.\MountPointManager)");
     const auto& opens = winecfg.result.surface.opens;
     EXPECT_TRUE(std::any_of(opens.begin(), opens.end(), [](const SurfaceOpen& open) {
-        return open.creator == "CreateFileW" && open.path.text == R"(\\.\MountPointManager)";
+        return open.creator == "CreateFileW" && open.path.text == uR"(\\.\MountPointManager)";
     }));
     EXPECT_EQ(
         CodesOf(winecfg.result, CodeUse::Sent, MajorFunction::None),

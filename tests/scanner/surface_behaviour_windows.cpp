@@ -23,13 +23,10 @@ const std::string WineFolder = R"(Z:\usr\lib\x86_64-linux-gnu\wine\x86_64-window
 const std::string WineFolder = R"(Z:\usr\lib\i386-linux-gnu\wine\i386-windows\)";
 #endif
 
-std::wstring Wide(const std::string& text)
+// wchar_t is UTF-16 on Windows, so the image's text passes unchanged.
+std::wstring Wide(const std::u16string& text)
 {
-    std::wstring wide(text.size(), L'\0');
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                           static_cast<int>(wide.size()));
-    wide.resize(static_cast<std::size_t>(std::max(length, 0)));
-    return wide;
+    return {text.begin(), text.end()};
 }
 
 // The first device a DOS device name stands for, or empty when there is none.
@@ -78,10 +75,10 @@ Surface ScanDriver(const std::string& path)
 // the mount manager's and the network store interface's.
 struct WineDriver {
     const char* file;
-    const char* device;
+    const char16_t* device;
 };
-constexpr WineDriver WineDrivers[] = {{"mountmgr.sys", R"(\Device\MountPointManager)"},
-                                      {"nsiproxy.sys", R"(\Device\Nsi)"}};
+constexpr WineDriver WineDrivers[] = {{"mountmgr.sys", uR"(\Device\MountPointManager)"},
+                                      {"nsiproxy.sys", uR"(\Device\Nsi)"}};
 
 class WineDriverSurface : public testing::TestWithParam<WineDriver> {};
 
@@ -102,7 +99,7 @@ TEST_P(WineDriverSurface, ItsReportedLinksResolveToItsReportedDevicesAndOpen)
         if (link.opens.empty() || link.target.form != TextForm::Constant) {
             continue;
         }
-        SCOPED_TRACE(link.link.text);
+        SCOPED_TRACE(testing::Message() << Wide(link.link.text));
         // \\.\X opens the object the DOS device X links to.
         const std::wstring dosName = Wide(link.opens.substr(4));
         EXPECT_EQ(DosDeviceTarget(dosName), Wide(link.target.text));

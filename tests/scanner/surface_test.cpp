@@ -83,16 +83,16 @@ TEST(Surface, AStaticNameIsReadToItsLengthAndNoFurther)
         std::uint32_t length;  // in bytes, as UNICODE_STRING counts
         std::uint32_t buffer;  // a virtual address
         TextForm form;
-        std::string text;
+        std::u16string text;
     } cases[] = {
-        {"well formed", 14, ImageBase + RdataAt(TextAt), TextForm::Constant, "\\Device"},
-        {"shorter than its text", 4, ImageBase + RdataAt(TextAt), TextForm::Constant, "\\D"},
-        {"an odd length, its last byte no character", 5, ImageBase + RdataAt(TextAt), TextForm::Constant, "\\D"},
-        {"empty", 0, ImageBase + RdataAt(TextAt), TextForm::Constant, ""},
-        {"its buffer outside the image", 14, ImageBase + 0x100000, TextForm::Unknown, ""},
-        {"its buffer below the image", 14, 0x1000, TextForm::Unknown, ""},
-        {"running past the section", 64, ImageBase + RdataEnd - 16, TextForm::Unknown, ""},
-        {"longer than any name", 0xFFFE, ImageBase + RdataAt(TextAt), TextForm::Unknown, ""},
+        {"well formed", 14, ImageBase + RdataAt(TextAt), TextForm::Constant, u"\\Device"},
+        {"shorter than its text", 4, ImageBase + RdataAt(TextAt), TextForm::Constant, u"\\D"},
+        {"an odd length, its last byte no character", 5, ImageBase + RdataAt(TextAt), TextForm::Constant, u"\\D"},
+        {"empty", 0, ImageBase + RdataAt(TextAt), TextForm::Constant, u""},
+        {"its buffer outside the image", 14, ImageBase + 0x100000, TextForm::Unknown, u""},
+        {"its buffer below the image", 14, 0x1000, TextForm::Unknown, u""},
+        {"running past the section", 64, ImageBase + RdataEnd - 16, TextForm::Unknown, u""},
+        {"longer than any name", 0xFFFE, ImageBase + RdataAt(TextAt), TextForm::Unknown, u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,7 +107,7 @@ TEST(Surface, AStaticNameIsReadToItsLengthAndNoFurther)
     }
 }
 
-TEST(Surface, ALoneSurrogateInANameIsAReplacementCharacter)
+TEST(Surface, ALoneSurrogateInANameIsKeptAsTheImageHoldsIt)
 {
     Bytes bytes = DriverCreatingDeviceNamed();
     Put16(bytes, Rdata(NameAt), 8);
@@ -117,8 +117,8 @@ TEST(Surface, ALoneSurrogateInANameIsAReplacementCharacter)
             u"B\xDC00");
     const SurfaceText name = NameOfTheDevice(bytes);
     EXPECT_EQ(name.form, TextForm::Constant);
-    EXPECT_EQ(name.text, "A\xEF\xBF\xBD"
-                         "B\xEF\xBF\xBD");
+    EXPECT_EQ(name.text, u"A\xD800"
+                         u"B\xDC00");
 }
 
 }  // namespace
