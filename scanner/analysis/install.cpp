@@ -159,17 +159,6 @@ void FollowCalls(const WalkShared& shared, const WdmFacts& wdm, const InstallWor
     }
 }
 
-// The plug-and-play manager calls AddDevice with the driver object for each device: where the
-// devices are created.
-void FollowAddDevices(const InstallWork& item, const std::vector<DriverStore>& stores, std::vector<InstallWork>& work)
-{
-    for (const DriverStore& store : stores) {
-        if (store.slot == AddDeviceStore) {
-            work.push_back(InstallWork{store.function, {MakeObject(WdmDriverObject, 0), Value{}}, item.depth + 1});
-        }
-    }
-}
-
 std::string SlotText(int slot)
 {
     if (slot == StartIoStore) {
@@ -184,6 +173,22 @@ std::string SlotText(int slot)
 std::string StoreText(const WalkShared& shared, const DriverStore& store)
 {
     return "at " + TraceAddress(shared, store.site) + " into " + SlotText(store.slot);
+}
+
+// The plug-and-play manager calls AddDevice with the driver object for each device: where the
+// devices are created.
+void FollowAddDevices(WalkShared& shared, const InstallWork& item, const std::vector<DriverStore>& stores,
+                      std::vector<InstallWork>& work)
+{
+    for (const DriverStore& store : stores) {
+        if (store.slot == AddDeviceStore) {
+            if (Tracing(shared)) {
+                Trace(shared, "install: " + TraceAddress(shared, store.function) + " followed: stored " +
+                                  StoreText(shared, store) + ", where the devices are created");
+            }
+            work.push_back(InstallWork{store.function, {MakeObject(WdmDriverObject, 0), Value{}}, item.depth + 1});
+        }
+    }
 }
 
 // An explicit store into the slot wins over a loop that fills every slot before it.
@@ -324,7 +329,7 @@ DriverRoutines FindDispatchRoutines(WalkShared& shared, const WdmFacts& wdm, Sur
         stores.insert(stores.end(), client.stores.begin(), client.stores.end());
         registered.insert(registered.end(), client.registered.begin(), client.registered.end());
         FollowCalls(shared, wdm, item, client.calls, work, depthReached);
-        FollowAddDevices(item, client.stores, work);
+        FollowAddDevices(shared, item, client.stores, work);
     }
     if (depthReached) {
         AddNote(shared, "the driver object was passed deeper than the call depth limit");
