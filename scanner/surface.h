@@ -63,11 +63,33 @@ struct SurfaceOpen {
     std::uint64_t site = 0;
 };
 
+enum class BufferSide : std::uint8_t { Input, Output };
+enum class LengthRule : std::uint8_t { AtLeast, AtMost, Exactly };
+
+// A length a handler insists on before it serves a code: where the request's buffer is not so
+// long, the handler fails the request (or the framework does, for the minimum size a handler
+// asks a buffer of).
+struct LengthCheck {
+    std::uint32_t code;
+    BufferSide buffer;
+    LengthRule rule;
+    std::uint64_t length;
+    // Where the length was read, compared and branched on, and the calls that handed it to the
+    // helper that checks it; for a framework buffer, the call that asks for it
+    std::vector<std::uint64_t> sites;
+};
+
 struct ScanSurface {
     std::vector<SurfaceDevice> devices;
     std::vector<SurfaceLink> links;
     std::vector<SurfaceInterface> interfaces;
     std::vector<SurfaceOpen> opens;
+    std::vector<LengthCheck> lengths;  // by code, then buffer, rule and length
+    // False when a compare of a length could not be tied to its codes or its failing side: a
+    // code with no check listed may then still have one.
+    bool lengthsComplete = true;
 };
 
-const char* TextFormName(TextForm form);  // "none", "constant", "pattern", "unknown"
+const char* TextFormName(TextForm form);      // "none", "constant", "pattern", "unknown"
+const char* BufferSideName(BufferSide side);  // "input", "output"
+const char* LengthRuleName(LengthRule rule);  // "at_least", "at_most", "exactly"

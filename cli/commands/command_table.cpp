@@ -84,11 +84,12 @@ const Command Commands[] = {
      "         names, types and characteristics, who may open them (the SDDL of their\n"
      "         security descriptors, in words), its symbolic links with the path a\n"
      "         program opens, its device interfaces, and each code it handles with its\n"
-     "         major, transfer method and required access; for a program, the paths it\n"
-     "         opens and the codes it sends. Each is related to the other files given:\n"
-     "         who sends a handled code, opens a link, handles a sent code. A block an\n"
-     "         image, or with --json one object an image. Read by scan's walks; images\n"
-     "         with none of these are counted, or named with --verbose.\n",
+     "         major, transfer method, required access and the buffer lengths its\n"
+     "         handler insists on; for a program, the paths it opens and the codes it\n"
+     "         sends. Each is related to the other files given: who sends a handled\n"
+     "         code, opens a link, handles a sent code. A block an image, or with\n"
+     "         --json one object an image. Read by scan's walks; images with none of\n"
+     "         these are counted, or named with --verbose.\n",
      1, AnyNumber, "one or more files or directories", JsonOption | VerboseOption | TraceOption, RunSurface},
 };
 const std::size_t CommandCount = std::size(Commands);

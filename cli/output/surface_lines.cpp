@@ -271,10 +271,38 @@ std::string CodeText(const ScanFinding& finding)
            std::string(AccessName(finding.code >> AccessShift & AccessMask));
 }
 
-std::string CodeLine(const ScanFinding& finding, const std::vector<std::string>& senders)
+// The buffer lengths the handlers of a whole code insist on.
+std::vector<const LengthCheck*> ChecksOf(const ScanSurface& surface, const ScanFinding& finding)
+{
+    std::vector<const LengthCheck*> checks;
+    for (const LengthCheck& check : surface.lengths) {
+        if (finding.mask == 0xFFFFFFFF && check.code == finding.code) {
+            checks.push_back(&check);
+        }
+    }
+    return checks;
+}
+
+std::string LengthsLine(const ScanSurface& surface, const ScanFinding& finding)
+{
+    constexpr const char* RuleWords[] = {"at least", "at most", "exactly"};  // in LengthRule's order
+    std::string line;
+    for (const LengthCheck* check : ChecksOf(surface, finding)) {
+        line += (line.empty() ? "" : "; ") + std::string(BufferSideName(check->buffer)) + " " +
+                RuleWords[static_cast<std::size_t>(check->rule)] + " " + std::to_string(check->length) + " bytes (at " +
+                AddressListText(check->sites, false) + ")";
+    }
+    if (line.empty()) {
+        line = surface.lengthsComplete ? "checks none"
+                                       : "none found (some of the driver's checks could not be tied to their codes)";
+    }
+    return "    lengths: " + line + "\n";
+}
+
+std::string CodeLine(const ScanSurface& surface, const ScanFinding& finding, const std::vector<std::string>& senders)
 {
     return "  code " + CodeText(finding) + " (at " + AddressListText(finding.sites, false) + ")" +
-           (senders.empty() ? "" : "; sent by " + FileList(senders)) + "\n";
+           (senders.empty() ? "" : "; sent by " + FileList(senders)) + "\n" + LengthsLine(surface, finding);
 }
 
 std::string SendLine(const ScanFinding& finding, const std::vector<std::string>& handlers)
@@ -395,9 +423,21 @@ std::string JsonInterface(const SurfaceInterface& entry)
            JsonText(entry.reference) + "}";
 }
 
+std::string JsonLengths(const ScanSurface& surface, const ScanFinding& finding)
+{
+    std::string list;
+    for (const LengthCheck* check : ChecksOf(surface, finding)) {
+        list += (list.empty() ? "" : ",") + std::string(R"({"buffer":")") + BufferSideName(check->buffer) +
+                R"(","rule":")" + LengthRuleName(check->rule) + R"(","length":)" + std::to_string(check->length) +
+                R"(,"sites":[)" + AddressListText(check->sites, true) + "]}";
+    }
+    return R"(,"lengths":[)" + list + R"(],"lengths_complete":)" + (surface.lengthsComplete ? "true" : "false");
+}
+
 // A code's object, with the images it relates to: those that send a handled code, those that
-// handle a sent one.
-std::string JsonCode(const ScanFinding& finding, const char* relation, const std::vector<std::string>& files)
+// handle a sent one; a handled code's with the buffer lengths its handlers insist on.
+std::string JsonCode(const ScanFinding& finding, const char* relation, const std::vector<std::string>& files,
+                     const std::string& lengths = {})
 {
     const std::uint32_t method = finding.code & MethodMask;
     const std::uint32_t access = finding.code >> AccessShift & AccessMask;
@@ -408,7 +448,8 @@ std::string JsonCode(const ScanFinding& finding, const char* relation, const std
            KnownNamesText(finding.code, ",", true) + R"(],"use":")" + CodeUseName(finding.use) + R"(","major":)" +
            major + R"(,"via":)" + via + R"(,"method":)" + JsonString(MethodName(method)) + R"(,"access":)" +
            JsonString(AccessName(access)) + R"(,"how":")" + CodeShapeName(finding.how) + R"(","sites":[)" +
-           AddressListText(finding.sites, true) + R"(],")" + relation + R"(":)" + JsonFileList(files) + "}";
+           AddressListText(finding.sites, true) + "]" + lengths + R"(,")" + relation + R"(":)" + JsonFileList(files) +
+           "}";
 }
 
 template <typename Item, typename Writer> std::string JsonArray(const std::vector<Item>& items, Writer write)
@@ -444,7 +485,7 @@ std::string SurfaceTextBlock(const ScanResult& result, std::string_view file, co
     std::vector<const ScanFinding*> codes;
     for (const ScanFinding& finding : result.findings) {
         if (finding.use == CodeUse::Handled) {
-            block += CodeLine(finding, PeersWith(finding, CodeUse::Sent, peers, file));
+            block += CodeLine(surface, finding, PeersWith(finding, CodeUse::Sent, peers, file));
         } else if (finding.use == CodeUse::Sent) {
             block += SendLine(finding, PeersWith(finding, CodeUse::Handled, peers, file));
         }
@@ -462,8 +503,9 @@ std::string SurfaceJsonLine(const ScanResult& result, std::string_view file, con
     std::string sent;
     for (const ScanFinding& finding : result.findings) {
         if (finding.use == CodeUse::Handled) {
-            handled += (handled.empty() ? "" : ",") +
-                       JsonCode(finding, "sent_by", PeersWith(finding, CodeUse::Sent, peers, file));
+            handled += (handled.empty() ? "" : ",") + JsonCode(finding, "sent_by",
+                                                               PeersWith(finding, CodeUse::Sent, peers, file),
+                                                               JsonLengths(surface, finding));
         } else if (finding.use == CodeUse::Sent) {
             sent += (sent.empty() ? "" : ",") +
                     JsonCode(finding, "handled_by", PeersWith(finding, CodeUse::Handled, peers, file));

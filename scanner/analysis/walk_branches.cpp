@@ -162,8 +162,13 @@ std::uint32_t AfterJumps(const PeImage& image, std::uint32_t rva)
 
 // An ordering jump on a tracked value: the edge on which it is bounded, and for the code the
 // place of the compare in a search tree.
-void ExecuteRange(Walker& walker, const Instruction& instruction, const FlagsState& flags, State& taken, State& fall)
+void ExecuteRange(Walker& walker, const Instruction& instruction, const FlagsState& compared, State& taken, State& fall)
 {
+    // A watched field is narrowed where it lies, as any value of no known kind is.
+    FlagsState flags = compared;
+    if (flags.value.kind == ValueKind::Field) {
+        flags.value = Value{};
+    }
     const std::uint32_t target = AfterJumps(walker.image, TargetRvaOf(instruction));
     const std::uint32_t fallthrough = AfterJumps(walker.image, RvaOf(instruction) + instruction.length);
     const auto constant = static_cast<std::uint32_t>(flags.constant);
@@ -204,6 +209,48 @@ void ExecuteRange(Walker& walker, const Instruction& instruction, const FlagsSta
     fall.rangeInside = !takenBounds;
 }
 
+// The state a case of a table on the code starts with: the path knows the code is one of those
+// whose slots lead there, when each is a whole code, they are few, and no value outside the
+// table's range may arrive there as well (the default).
+State CaseState(const State& state, const Value& entry, const TableOutcome& outcome, std::uint32_t target)
+{
+    State edge = state;
+    if (target == entry.form.defaultRva || entry.form.typeReplaced) {
+        return edge;
+    }
+    const KnownCode& known = state.known;
+    std::vector<std::uint32_t> codes;
+    for (const TableSlot& slot : outcome.slots) {
+        std::uint32_t code = 0;
+        std::uint32_t mask = 0;
+        if (slot.target != target) {
+            continue;
+        }
+        if (!InvertForm(entry.form, slot.index, code, mask) || ((code ^ known.bits) & mask & known.mask) != 0) {
+            continue;  // no code gives the slot, or the path ruled it out
+        }
+        code |= known.bits & known.mask & ~mask;
+        if ((mask | known.mask) != 0xFFFFFFFF || codes.size() == MaxKnownCodes) {
+            return edge;
+        }
+        codes.push_back(code);
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    if (codes.empty()) {
+        return edge;
+    }
+    std::uint32_t differ = 0;
+    for (const std::uint32_t code : codes) {
+        differ |= code ^ codes[0];
+    }
+    edge.known.mask = ~differ;
+    edge.known.bits = codes[0] & edge.known.mask;
+    edge.known.count = codes.size() > 1 ? static_cast<std::uint8_t>(codes.size()) : 0;
+    std::copy(codes.begin(), codes.end(), edge.known.codes);
+    return edge;
+}
+
 // A jump through a table: its targets when a compare bounds its index. A table indexed by
 // something else than the code is followed only when a compare bounds it too (a mask or a
 // byte's range would read past the table).
@@ -229,25 +276,8 @@ void ExecuteTableJump(Walker& walker, const State& state, const Instruction& ins
         walker.client.Table(state, entry, outcome, RvaOf(instruction));
     }
     for (const TableSlot& slot : outcome.slots) {
-        Enqueue(walker, slot.target, state);
+        Enqueue(walker, slot.target, entry.fromCode ? CaseState(state, entry, outcome, slot.target) : state);
     }
-}
-
-Condition Negated(Condition condition)
-{
-    // Each pair of conditions that are each other's opposite.
-    constexpr std::pair<Condition, Condition> Opposites[] = {{Condition::Equal, Condition::NotEqual},
-                                                             {Condition::Above, Condition::BelowOrEqual},
-                                                             {Condition::AboveOrEqual, Condition::Below}};
-    for (const auto& [one, other] : Opposites) {
-        if (condition == one) {
-            return other;
-        }
-        if (condition == other) {
-            return one;
-        }
-    }
-    return Condition::Other;
 }
 
 // An unknown value compared in a register is bounded only by a branch right after the compare,
@@ -255,6 +285,16 @@ Condition Negated(Condition condition)
 bool FollowsItsCompare(const FlagsState& flags, const Instruction& instruction)
 {
     return flags.end == RvaOf(instruction) || flags.field.kind == ValueKind::Object;
+}
+
+// A branch on a compare of a watched field with a constant, whose condition the flags tell.
+bool IsGuard(const FlagsState& flags, Condition condition)
+{
+    const bool equality = condition == Condition::Equal || condition == Condition::NotEqual;
+    return flags.valid && flags.value.kind == ValueKind::Field && !flags.bitTest && condition != Condition::Other &&
+           (flags.setter == Operation::Compare || flags.setter == Operation::Test ||
+            flags.setter == Operation::Subtract) &&
+           (equality || !flags.zeroOnly);
 }
 
 // Whether a branch on the flags of two known numbers is taken; false for a condition the walk
@@ -336,6 +376,9 @@ void ExecuteFlagsBranch(Walker& walker, State& state, const Instruction& branch,
     State fall = state;
     const FlagsState& flags = state.flags;
     const bool adjacent = FollowsItsCompare(flags, instruction);
+    if (IsGuard(flags, instruction.condition)) {
+        walker.client.Guard(state, RvaOf(instruction), instruction.condition, TargetRvaOf(instruction), fallthrough);
+    }
     if (flags.valid && flags.bitTest) {
         ReportBitTest(walker, state, instruction);
     } else if (flags.valid && (flags.value.kind == ValueKind::Code || adjacent)) {
@@ -407,3 +450,20 @@ void ExecuteIndirectJump(Walker& walker, State& state, const Instruction& instru
 }
 
 }  // namespace walk_steps
+
+Condition Negated(Condition condition)
+{
+    // Each pair of conditions that are each other's opposite.
+    constexpr std::pair<Condition, Condition> Opposites[] = {{Condition::Equal, Condition::NotEqual},
+                                                             {Condition::Above, Condition::BelowOrEqual},
+                                                             {Condition::AboveOrEqual, Condition::Below}};
+    for (const auto& [one, other] : Opposites) {
+        if (condition == one) {
+            return other;
+        }
+        if (condition == other) {
+            return one;
+        }
+    }
+    return Condition::Other;
+}

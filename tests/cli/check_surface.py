@@ -23,8 +23,9 @@ DEVICE_KEYS = ["creator", "sites", "name", "type", "type_name", "characteristics
 SECURITY_KEYS = TEXT_KEYS + ["valid", "summary", "dacl"]
 LINK_KEYS = ["creator", "sites", "link", "target", "opens", "opened_by"]
 INTERFACE_KEYS = ["creator", "sites", "guid", "reference"]
-CODE_KEYS = ["code", "mask", "names", "use", "major", "via", "method", "access", "how", "sites", "sent_by"]
-SEND_KEYS = CODE_KEYS[:-1] + ["handled_by"]
+SEND_KEYS = ["code", "mask", "names", "use", "major", "via", "method", "access", "how", "sites", "handled_by"]
+CODE_KEYS = SEND_KEYS[:-1] + ["lengths", "lengths_complete", "sent_by"]
+LENGTH_KEYS = ["buffer", "rule", "length", "sites"]
 OPEN_KEYS = ["creator", "sites", "path", "links_of"]
 
 
@@ -111,6 +112,36 @@ for build in ("gcc-x86-O2", "clang-x64-Os", "clang-arm64-O2"):
            f"{name}: the formatted name is not marked")
     expect(any(line == "  METHOD_NEITHER: the handler gets the caller's own addresses, which it must probe"
                for line in block), f"{name}: METHOD_NEITHER's meaning")
+
+# The buffer lengths each handled code's handler insists on, with the sites that show them; a code
+# whose handler checks none says so.
+EXPECTED_LENGTHS = {
+    "0x00222500": [("input", "at_least", 16)],
+    "0x0022250C": [("input", "at_least", 24)],
+    "0x00222514": [],
+    "0x00226504": [("output", "exactly", 8)],
+    "0x00226512": [("output", "at_least", 32)],
+    "0x0022A509": [("input", "at_most", 4096)],
+}
+for build in ("gcc-x86-O2", "clang-arm64-Os"):
+    name = f"surface_lengths.{build}.sys"
+    status, output, errors = surface("--json", name, cwd=fixtures)
+    codes = json.loads(output)["codes"]
+    for code in codes:
+        check_keys(code, CODE_KEYS, f"{name} code")
+        expect(code["lengths_complete"] is True, f"{name}: {code['code']}'s lengths are not complete")
+        for check in code["lengths"]:
+            check_keys(check, LENGTH_KEYS, f"{name} length")
+            expect(len(check["sites"]) >= 2 and all(site.startswith("0x") for site in check["sites"]),
+                   f"{name}: a length's sites {check['sites']}")
+    lengths = {c["code"]: [(l["buffer"], l["rule"], l["length"]) for l in c["lengths"]] for c in codes}
+    expect(lengths == EXPECTED_LENGTHS, f"{name}: lengths {lengths}")
+    status, text, errors = surface(name, cwd=fixtures)
+    block = text.splitlines()
+    minimum = block.index(next(line for line in block if line.startswith("  code 0x00222500")))
+    expect(block[minimum + 1].startswith("    lengths: input at least 16 bytes (at 0x"), f"{name}: {block}")
+    unchecked = block.index(next(line for line in block if line.startswith("  code 0x00222514")))
+    expect(block[unchecked + 1] == "    lengths: checks none", f"{name}: {block}")
 
 # A framework driver's devices: named, typed, secured by SDDL told in words; a control device's
 # SDDL from the loader's allocation.

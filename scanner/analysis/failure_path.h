@@ -1,0 +1,16 @@
+// Where a branch fails the request it serves: the side of a check a handler takes when it
+// refuses the request.
+#pragma once
+
+#include "analysis/machine.h"
+#include "analysis/value.h"
+#include "pe/pe_image.h"
+
+#include <cstdint>
+
+// Whether the straight code at rva, through its unconditional jumps, puts an error status (an
+// NTSTATUS of error severity, 0xC0000000 and above) into memory, returns one or hands one to
+// the call it makes, before it branches: `status = STATUS_BUFFER_TOO_SMALL; goto done;`. The
+// registers hold what the walk's state at the branch says they do (a status a compiler loaded
+// before the compare, stored on the failing side).
+bool FailsRequest(const PeImage& image, const MachineDescription& machine, const State& state, std::uint32_t rva);
