@@ -79,6 +79,22 @@ struct LengthCheck {
     std::vector<std::uint64_t> sites;
 };
 
+// CTL_CODE's transfer type, a code's low two bits, and METHOD_NEITHER, whose handler receives the
+// caller's own addresses as they are.
+constexpr std::uint32_t TransferTypeBits = 3;
+constexpr std::uint32_t MethodNeither = 3;
+
+// What a METHOD_NEITHER handler does with a caller's address it receives as it is (the input's
+// Type3InputBuffer, the output's UserBuffer): whether every path that reads or writes through
+// it probed it first.
+struct PointerUse {
+    std::uint32_t code;
+    BufferSide buffer;
+    bool probed;
+    std::vector<std::uint64_t> sites;   // where the address was read, and where it was used
+    std::vector<std::uint64_t> probes;  // the probes of the address on the code's paths
+};
+
 struct ScanSurface {
     std::vector<SurfaceDevice> devices;
     std::vector<SurfaceLink> links;
@@ -88,6 +104,7 @@ struct ScanSurface {
     // False when a compare of a length could not be tied to its codes or its failing side: a
     // code with no check listed may then still have one.
     bool lengthsComplete = true;
+    std::vector<PointerUse> pointers;  // by code, then buffer; one used unprobed first
 };
 
 const char* TextFormName(TextForm form);      // "none", "constant", "pattern", "unknown"

@@ -299,10 +299,40 @@ std::string LengthsLine(const ScanSurface& surface, const ScanFinding& finding)
     return "    lengths: " + line + "\n";
 }
 
+// The uses a METHOD_NEITHER code's handler makes of the caller's addresses.
+std::vector<const PointerUse*> PointersOf(const ScanSurface& surface, const ScanFinding& finding)
+{
+    std::vector<const PointerUse*> uses;
+    for (const PointerUse& use : surface.pointers) {
+        if (finding.mask == 0xFFFFFFFF && use.code == finding.code) {
+            uses.push_back(&use);
+        }
+    }
+    return uses;
+}
+
+// For a METHOD_NEITHER code, whether its handler probes the caller's addresses before it uses
+// them; a use without a probe is flagged.
+std::string PointersLine(const ScanSurface& surface, const ScanFinding& finding)
+{
+    if ((finding.code & MethodMask) != MethodNeither || finding.mask != 0xFFFFFFFF) {
+        return {};
+    }
+    std::string line;
+    for (const PointerUse* use : PointersOf(surface, finding)) {
+        line += (line.empty() ? "" : "; ") + std::string(BufferSideName(use->buffer)) +
+                (use->probed ? " probed (at " + AddressListText(use->probes, false) + ") before its use (at "
+                             : " used without a probe first, flagged (at ") +
+                AddressListText(use->sites, false) + ")";
+    }
+    return "    caller's addresses: " + (line.empty() ? std::string("no use of them seen") : line) + "\n";
+}
+
 std::string CodeLine(const ScanSurface& surface, const ScanFinding& finding, const std::vector<std::string>& senders)
 {
     return "  code " + CodeText(finding) + " (at " + AddressListText(finding.sites, false) + ")" +
-           (senders.empty() ? "" : "; sent by " + FileList(senders)) + "\n" + LengthsLine(surface, finding);
+           (senders.empty() ? "" : "; sent by " + FileList(senders)) + "\n" + LengthsLine(surface, finding) +
+           PointersLine(surface, finding);
 }
 
 std::string SendLine(const ScanFinding& finding, const std::vector<std::string>& handlers)
@@ -431,7 +461,14 @@ std::string JsonLengths(const ScanSurface& surface, const ScanFinding& finding)
                 R"(","rule":")" + LengthRuleName(check->rule) + R"(","length":)" + std::to_string(check->length) +
                 R"(,"sites":[)" + AddressListText(check->sites, true) + "]}";
     }
-    return R"(,"lengths":[)" + list + R"(],"lengths_complete":)" + (surface.lengthsComplete ? "true" : "false");
+    std::string pointers;
+    for (const PointerUse* use : PointersOf(surface, finding)) {
+        pointers += (pointers.empty() ? "" : ",") + std::string(R"({"buffer":")") + BufferSideName(use->buffer) +
+                    R"(","probed":)" + (use->probed ? "true" : "false") + R"(,"sites":[)" +
+                    AddressListText(use->sites, true) + R"(],"probes":[)" + AddressListText(use->probes, true) + "]}";
+    }
+    return R"(,"lengths":[)" + list + R"(],"lengths_complete":)" + (surface.lengthsComplete ? "true" : "false") +
+           R"(,"pointers":[)" + pointers + "]";
 }
 
 // A code's object, with the images it relates to: those that send a handled code, those that

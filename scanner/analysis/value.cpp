@@ -344,6 +344,10 @@ bool JoinState(State& existing, const State& incoming, std::uint32_t spanningNod
         changed = true;
     }
     changed = JoinKnownCode(existing.known, incoming.known, widen) || changed;
+    if ((existing.marks & incoming.marks) != existing.marks) {
+        existing.marks &= incoming.marks;
+        changed = true;
+    }
     if (existing.pushedSinceCall != incoming.pushedSinceCall) {
         existing.pushedSinceCall = std::max(existing.pushedSinceCall, incoming.pushedSinceCall);
     }

@@ -182,6 +182,7 @@ void ExecuteCall(Walker& walker, State& state, const Instruction& instruction)
     const Callee callee = ResolveCallee(walker, state, instruction);
     const CallOutcome outcome = RecordCall(walker, state, instruction, callee, false);
     walker.result.limitReached = walker.result.limitReached || outcome.limitReached;
+    state.marks |= outcome.marks;
     const Value& returned = outcome.returned;
     // A local whose address the callee receives may be written by it; what the client knows it
     // writes is kept.

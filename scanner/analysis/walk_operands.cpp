@@ -394,8 +394,21 @@ AddressValue EvaluateAddress(const Walker& walker, const State& state, const Ope
     return address;
 }
 
+namespace {
+
+// An access through a register holding a watched field's value: the client hears of it.
+void NoteDereference(Walker& walker, const State& state, const Operand& operand, std::uint32_t site)
+{
+    if (operand.base != RegisterNone && state.regs[operand.base].kind == ValueKind::Field) {
+        walker.client.Dereference(state, state.regs[operand.base], site);
+    }
+}
+
+}  // namespace
+
 Value ReadMemory(Walker& walker, const State& state, const Instruction& instruction, const Operand& operand)
 {
+    NoteDereference(walker, state, operand, RvaOf(instruction));
     const AddressValue address = EvaluateAddress(walker, state, operand);
     if (address.hasTableIndex && address.pointer.kind == ValueKind::Address && !address.unknownIndex) {
         return ReadTableEntry(address, instruction, operand);
@@ -432,6 +445,7 @@ Value ReadOperand(Walker& walker, const State& state, const Instruction& instruc
 
 void WriteMemory(Walker& walker, State& state, const Operand& operand, const Value& value, std::uint32_t site)
 {
+    NoteDereference(walker, state, operand, site);
     const AddressValue address = EvaluateAddress(walker, state, operand);
     if (address.pointer.kind != ValueKind::StackPointer) {
         state.boundedField = BoundedField{};  // a store through any other pointer may change the field

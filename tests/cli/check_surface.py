@@ -24,8 +24,9 @@ SECURITY_KEYS = TEXT_KEYS + ["valid", "summary", "dacl"]
 LINK_KEYS = ["creator", "sites", "link", "target", "opens", "opened_by"]
 INTERFACE_KEYS = ["creator", "sites", "guid", "reference"]
 SEND_KEYS = ["code", "mask", "names", "use", "major", "via", "method", "access", "how", "sites", "handled_by"]
-CODE_KEYS = SEND_KEYS[:-1] + ["lengths", "lengths_complete", "sent_by"]
+CODE_KEYS = SEND_KEYS[:-1] + ["lengths", "lengths_complete", "pointers", "sent_by"]
 LENGTH_KEYS = ["buffer", "rule", "length", "sites"]
+POINTER_KEYS = ["buffer", "probed", "sites", "probes"]
 OPEN_KEYS = ["creator", "sites", "path", "links_of"]
 
 
@@ -142,6 +143,30 @@ for build in ("gcc-x86-O2", "clang-arm64-Os"):
     expect(block[minimum + 1].startswith("    lengths: input at least 16 bytes (at 0x"), f"{name}: {block}")
     unchecked = block.index(next(line for line in block if line.startswith("  code 0x00222514")))
     expect(block[unchecked + 1] == "    lengths: checks none", f"{name}: {block}")
+
+# A METHOD_NEITHER handler's use of the caller's addresses: probed first, or flagged; a
+# buffered code has none, and its block no line for them.
+EXPECTED_POINTERS = {
+    "0x00222543": [("input", True)],
+    "0x0022254B": [("output", True)],
+    "0x00222550": [],
+    "0x00226547": [("output", False)],
+    "0x0022A54F": [("input", False)],
+}
+for build in ("clang-x86-O0", "gcc-x64-O2", "clang-arm64-Os"):
+    name = f"surface_neither.{build}.sys"
+    status, output, errors = surface("--json", name, cwd=fixtures)
+    codes = json.loads(output)["codes"]
+    for code in codes:
+        for use in code["pointers"]:
+            check_keys(use, POINTER_KEYS, f"{name} pointer")
+            expect(bool(use["probes"]) == use["probed"], f"{name}: {code['code']}'s probes {use['probes']}")
+    pointers = {c["code"]: [(p["buffer"], p["probed"]) for p in c["pointers"]] for c in codes}
+    expect(pointers == EXPECTED_POINTERS, f"{name}: pointers {pointers}")
+    status, text, errors = surface(name, cwd=fixtures)
+    expect(sum("caller's addresses: " in line for line in text.splitlines()) == 4, f"{name}: {text}")
+    expect(any(line.startswith("    caller's addresses: output used without a probe first, flagged (at 0x")
+               for line in text.splitlines()), f"{name}: the unprobed output is not flagged in {text}")
 
 # A framework driver's devices: named, typed, secured by SDDL told in words; a control device's
 # SDDL from the loader's allocation.
