@@ -311,11 +311,13 @@ std::vector<const PointerUse*> PointersOf(const ScanSurface& surface, const Scan
     return uses;
 }
 
-// For a METHOD_NEITHER code, whether its handler probes the caller's addresses before it uses
-// them; a use without a probe is flagged.
+// For a METHOD_NEITHER device control code, whether its handler probes the caller's addresses
+// before it uses them; a use without a probe is flagged. An internal request's addresses are a
+// driver's, which need none.
 std::string PointersLine(const ScanSurface& surface, const ScanFinding& finding)
 {
-    if ((finding.code & MethodMask) != MethodNeither || finding.mask != 0xFFFFFFFF) {
+    if ((finding.code & MethodMask) != MethodNeither || finding.mask != 0xFFFFFFFF ||
+        finding.major != MajorFunction::DeviceControl) {
         return {};
     }
     std::string line;

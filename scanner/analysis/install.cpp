@@ -89,8 +89,14 @@ struct InstallClient : WalkClient {
         }
     }
 
-    CallOutcome Call(WalkShared& /*shared*/, const WalkCall& call, bool /*tailCall*/) override
+    CallOutcome Call(WalkShared& walkShared, const WalkCall& call, bool /*tailCall*/) override
     {
+        // A secure creation linked in is the device's creator: its own call of IoCreateDevice,
+        // with what it was given, names nothing.
+        if (call.kind == CalleeKind::Internal && IsSecureCreation(walkShared, wdm, call.callee, recorder)) {
+            RecordSecureCreation(shared, wdm, call, recorder);
+            return CallOutcome{};
+        }
         const bool init = call.kind != CalleeKind::Indirect &&
                           std::binary_search(wdm.driverInitSlots.begin(), wdm.driverInitSlots.end(), call.callee);
         if (init || std::any_of(call.args.begin(), call.args.end(), IsDriverObject)) {

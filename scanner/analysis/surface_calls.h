@@ -5,6 +5,7 @@
 #include "analysis/analysis.h"
 #include "surface.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 struct SurfaceRecorder {
@@ -18,6 +19,8 @@ struct SurfaceRecorder {
     // one it created last, which the framework's links and interfaces are made for.
     SurfaceDevice pending;
     SurfaceText lastFrameworkDevice{TextForm::Unknown, {}, {}};
+    // The functions of the image asked whether they create a device securely, and the answers.
+    std::unordered_map<std::uint32_t, bool> secureCreations;
 };
 
 // A call to an import the facts name (IoCreateDevice, RtlInitUnicodeString, ...): what it
@@ -27,6 +30,12 @@ CallOutcome RecordImportCall(const WalkShared& shared, const WdmFacts& wdm, cons
 // A framework call of the facts' surface uses.
 void RecordFrameworkCall(const WalkShared& shared, const WdmFacts& wdm, const WalkCall& call, const FrameworkFact& fact,
                          SurfaceRecorder& recorder);
+// Whether a function of the image creates a device securely, as the wdmsec library's
+// IoCreateDeviceSecure linked into a driver does; walked once, its answer kept.
+bool IsSecureCreation(WalkShared& shared, const WdmFacts& wdm, std::uint32_t function, SurfaceRecorder& recorder);
+// A call of one: the device it creates, with the SDDL string it is given.
+void RecordSecureCreation(const WalkShared& shared, const WdmFacts& wdm, const WalkCall& call,
+                          SurfaceRecorder& recorder);
 // A call to an import that opens a path (CreateFileW): recorded, with its path when constant.
 void RecordOpenCall(const WalkShared& shared, const WdmFacts& wdm, const WalkCall& call, SurfaceRecorder& recorder);
 // The surface with the image base added to its sites.

@@ -168,6 +168,17 @@ for build in ("clang-x86-O0", "gcc-x64-O2", "clang-arm64-Os"):
     expect(any(line.startswith("    caller's addresses: output used without a probe first, flagged (at 0x")
                for line in text.splitlines()), f"{name}: the unprobed output is not flagged in {text}")
 
+# A device created by the secure creation linked into the driver, with the SDDL it is given.
+for build in ("gcc-x86-O2", "clang-arm64-O0"):
+    name = f"surface_secure.{build}.sys"
+    status, text, errors = surface(name, cwd=fixtures)
+    block = text.splitlines()
+    secure = [i for i, line in enumerate(block) if "(IoCreateDeviceSecure at 0x" in line]
+    expect(len(secure) == 1 and block[secure[0]].startswith("  device \\Device\\SurfaceSecure: type UNKNOWN (0x22)"),
+           f"{name}: {block}")
+    expect(block[secure[0] + 1] == "    who may open it: LocalSystem: all; Administrators: all "
+           "(D:P(A;;GA;;;SY)(A;;GA;;;BA))", f"{name}: {block}")
+
 # A framework driver's devices: named, typed, secured by SDDL told in words; a control device's
 # SDDL from the loader's allocation.
 name = "kmdf_surface.clang-x86-O2.sys"
