@@ -184,6 +184,15 @@ Value MakeObject(std::uint8_t node, std::int64_t number)
     return value;
 }
 
+Value MakeField(std::uint8_t id, std::uint32_t site)
+{
+    Value value;
+    value.kind = ValueKind::Field;
+    value.number = id;
+    value.site = site;
+    return value;
+}
+
 bool IsCodeDerived(const Value& value)
 {
     return value.kind == ValueKind::Code ||

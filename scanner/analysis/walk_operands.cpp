@@ -132,9 +132,7 @@ Value ReadLink(const Walker& walker, const Value& pointer, const Instruction& in
     for (std::size_t i = 0; i < tracking.watchedCount; ++i) {
         const WatchedField& watched = tracking.watched[i];
         if (watched.from == pointer.node && pointer.number == watched.offset && operand.size == watched.size) {
-            Value field = MakeKind(ValueKind::Field, watched.id);
-            field.site = RvaOf(instruction);
-            return field;
+            return MakeField(watched.id, RvaOf(instruction));
         }
     }
     return Value{};

@@ -14,23 +14,18 @@ import sys
 import tempfile
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+from command_check import CommandCheck  # noqa: E402
+
 *command, fixtures = sys.argv[1:]
 fixtures = Path(fixtures)
-failures = []
+outside = CommandCheck(command, "scan")
+scan = outside.run
+expect = outside.expect
 
 
-def scan(*arguments, jobs=None, cwd=None):
-    environment = dict(os.environ)
-    if jobs is not None:
-        environment["IOCTL_CODE_JOBS"] = str(jobs)
-    result = subprocess.run([*command, "scan", *arguments], capture_output=True, env=environment, cwd=cwd,
-                            timeout=120, check=False)
-    return result.returncode, result.stdout.decode(), result.stderr.decode()
 
 
-def expect(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 driver = fixtures / "asm_search_tree.x64.sys"
@@ -86,7 +81,7 @@ for line in one[1].splitlines():
     try:
         record = json.loads(line)
     except ValueError as error:
-        failures.append(f"not JSON: {line!r} ({error})")
+        expect(False, f"not JSON: {line!r} ({error})")
         continue
     expect(keys <= record.keys(), f"keys missing in {line}")
 expect(len(one[1].splitlines()) > 20, f"the fixtures give only {len(one[1].splitlines())} lines")
@@ -338,9 +333,6 @@ def check_trace_says_why_decoys_are_dropped():
 for check in (check_names_outside_ascii, check_unresolved_keys, check_text_file_names, check_json_says_what_text_says,
               check_trace_says_why_decoys_are_dropped):
     check()
-for failure in failures:
-    print(f"check_scan: {failure}", file=sys.stderr)
-if failures:
-    sys.exit(1)
-print(f"scan refused every hostile file with its reason, skipped what is no image, and wrote the same "
-      f"{len(one[1].splitlines())} JSON lines with one thread and with seven, each saying what its text line says")
+outside.finish(f"scan refused every hostile file with its reason, skipped what is no image, and wrote the same "
+               f"{len(one[1].splitlines())} JSON lines with one thread and with seven, each saying what its text "
+               "line says")

@@ -5,16 +5,19 @@ x64 and ARM64 builds; every key of the documented schema on every object; a prog
 said to be no driver, and counted in a directory; the same bytes with one thread as with many.
 Usage: check_surface.py [EMULATOR...] IOCTL-CODE FIXTURES-FOLDER"""
 import json
-import os
-import subprocess
 import sys
 import tempfile
 import shutil
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+from command_check import CommandCheck  # noqa: E402
+
 *command, fixtures = sys.argv[1:]
 fixtures = Path(fixtures)
-failures = []
+outside = CommandCheck(command, "surface")
+surface = outside.run
+expect = outside.expect
 
 DRIVER_KEYS = ["file", "kind", "devices", "links", "interfaces", "codes", "opens", "sends"]
 TEXT_KEYS = ["form", "text", "sites"]
@@ -30,18 +33,8 @@ POINTER_KEYS = ["buffer", "probed", "sites", "probes"]
 OPEN_KEYS = ["creator", "sites", "path", "links_of"]
 
 
-def surface(*arguments, jobs=None, cwd=None):
-    environment = dict(os.environ)
-    if jobs is not None:
-        environment["IOCTL_CODE_JOBS"] = str(jobs)
-    result = subprocess.run([*command, "surface", *arguments], capture_output=True, env=environment, cwd=cwd,
-                            timeout=120, check=False)
-    return result.returncode, result.stdout.decode(), result.stderr.decode()
 
 
-def expect(condition, what):
-    if not condition:
-        failures.append(what)
 
 
 def check_keys(obj, keys, what):
@@ -251,6 +244,4 @@ many = surface("--json", ".", jobs=8, cwd=fixtures)
 expect(one == many, "the output differs between one thread and eight")
 expect(one[1].count("\n") > 100, "too few drivers in the fixtures' folder")
 
-for failure in failures:
-    print("check_surface:", failure)
-sys.exit(1 if failures else 0)
+outside.finish()
