@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-// Whether the straight code at rva, through its unconditional jumps, puts an error status (an
-// NTSTATUS of error severity, 0xC0000000 and above) into memory, returns one or hands one to
+// Whether the straight code at rva, through its unconditional jumps, puts a failing status (an
+// NTSTATUS that NT_SUCCESS fails: an error's or a warning's) into memory, returns one or hands one to
 // the call it makes, before it branches: `status = STATUS_BUFFER_TOO_SMALL; goto done;`. The
 // registers hold what the walk's state at the branch says they do (a status a compiler loaded
 // before the compare, stored on the failing side).

@@ -359,7 +359,11 @@ bool FollowDecidedBranch(Walker& walker, const State& state, const Instruction& 
 // A branch on the flags in state, whose edges leave the flags `after`.
 void ExecuteFlagsBranch(Walker& walker, State& state, const Instruction& branch, const FlagsState& after)
 {
+    const bool watches = walker.client.tracking.watchedCount > 0;
     if (FollowDecidedBranch(walker, state, branch, after)) {
+        if (watches) {
+            walker.client.Guard(state, RvaOf(branch), Condition::None, 0, 0);
+        }
         return;
     }
     // After `setcc r8; test r8, r8`, jne branches where the setcc's condition held.
@@ -376,8 +380,10 @@ void ExecuteFlagsBranch(Walker& walker, State& state, const Instruction& branch,
     State fall = state;
     const FlagsState& flags = state.flags;
     const bool adjacent = FollowsItsCompare(flags, instruction);
-    if (IsGuard(flags, instruction.condition)) {
-        walker.client.Guard(state, RvaOf(instruction), instruction.condition, TargetRvaOf(instruction), fallthrough);
+    if (watches) {
+        walker.client.Guard(state, RvaOf(instruction),
+                            IsGuard(flags, instruction.condition) ? instruction.condition : Condition::None,
+                            TargetRvaOf(instruction), fallthrough);
     }
     if (flags.valid && flags.bitTest) {
         ReportBitTest(walker, state, instruction);

@@ -115,6 +115,7 @@ EXPECTED_LENGTHS = {
     "0x00222514": [],
     "0x00226504": [("output", "exactly", 8)],
     "0x00226512": [("output", "at_least", 32)],
+    "0x00226518": [],
     "0x0022A509": [("input", "at_most", 4096)],
 }
 for build in ("gcc-x86-O2", "clang-arm64-Os"):
