@@ -85,6 +85,19 @@ void Replace(State& state, const FlagsState& flags, const Value& narrowed)
     }
 }
 
+// The path's code is one of codes (at least one, at most MaxKnownCodes, each whole).
+void KnowOneOf(KnownCode& known, const std::vector<std::uint32_t>& codes)
+{
+    std::uint32_t differ = 0;
+    for (const std::uint32_t code : codes) {
+        differ |= code ^ codes[0];
+    }
+    known.mask = ~differ;
+    known.bits = codes[0] & known.mask;
+    known.count = codes.size() > 1 ? static_cast<std::uint8_t>(codes.size()) : 0;
+    std::copy(codes.begin(), codes.end(), known.codes);
+}
+
 // On the edge where a compare with one of several constants held (cmp; ccmp), the path's code
 // is one of the codes they name, when each names a whole one.
 void LearnOneOf(State& edge, const FlagsState& flags)
@@ -108,14 +121,7 @@ void LearnOneOf(State& edge, const FlagsState& flags)
     if (codes.empty() || codes.size() > MaxKnownCodes) {
         return;
     }
-    std::uint32_t differ = 0;
-    for (const std::uint32_t code : codes) {
-        differ |= code ^ codes[0];
-    }
-    known.mask = ~differ;
-    known.bits = codes[0] & known.mask;
-    known.count = codes.size() > 1 ? static_cast<std::uint8_t>(codes.size()) : 0;
-    std::copy(codes.begin(), codes.end(), known.codes);
+    KnowOneOf(known, codes);
 }
 
 // On the edge where the compare held, the bits it fixes are known for the rest of the path.
@@ -237,17 +243,9 @@ State CaseState(const State& state, const Value& entry, const TableOutcome& outc
     }
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-    if (codes.empty()) {
-        return edge;
+    if (!codes.empty()) {
+        KnowOneOf(edge.known, codes);
     }
-    std::uint32_t differ = 0;
-    for (const std::uint32_t code : codes) {
-        differ |= code ^ codes[0];
-    }
-    edge.known.mask = ~differ;
-    edge.known.bits = codes[0] & edge.known.mask;
-    edge.known.count = codes.size() > 1 ? static_cast<std::uint8_t>(codes.size()) : 0;
-    std::copy(codes.begin(), codes.end(), edge.known.codes);
     return edge;
 }
 
