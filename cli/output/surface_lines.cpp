@@ -271,23 +271,24 @@ std::string CodeText(const ScanFinding& finding)
            std::string(AccessName(finding.code >> AccessShift & AccessMask));
 }
 
-// The buffer lengths the handlers of a whole code insist on.
-std::vector<const LengthCheck*> ChecksOf(const ScanSurface& surface, const ScanFinding& finding)
+// What the surface says of a whole code's handlers: the lengths they insist on, the uses they
+// make of the caller's addresses.
+template <typename Item> std::vector<const Item*> OfCode(const std::vector<Item>& items, const ScanFinding& finding)
 {
-    std::vector<const LengthCheck*> checks;
-    for (const LengthCheck& check : surface.lengths) {
-        if (finding.mask == 0xFFFFFFFF && check.code == finding.code) {
-            checks.push_back(&check);
+    std::vector<const Item*> kept;
+    for (const Item& item : items) {
+        if (finding.mask == 0xFFFFFFFF && item.code == finding.code) {
+            kept.push_back(&item);
         }
     }
-    return checks;
+    return kept;
 }
 
 std::string LengthsLine(const ScanSurface& surface, const ScanFinding& finding)
 {
     constexpr const char* RuleWords[] = {"at least", "at most", "exactly"};  // in LengthRule's order
     std::string line;
-    for (const LengthCheck* check : ChecksOf(surface, finding)) {
+    for (const LengthCheck* check : OfCode(surface.lengths, finding)) {
         line += (line.empty() ? "" : "; ") + std::string(BufferSideName(check->buffer)) + " " +
                 RuleWords[static_cast<std::size_t>(check->rule)] + " " + std::to_string(check->length) + " bytes (at " +
                 AddressListText(check->sites, false) + ")";
@@ -297,18 +298,6 @@ std::string LengthsLine(const ScanSurface& surface, const ScanFinding& finding)
                                        : "none found (some of the driver's checks could not be tied to their codes)";
     }
     return "    lengths: " + line + "\n";
-}
-
-// The uses a METHOD_NEITHER code's handler makes of the caller's addresses.
-std::vector<const PointerUse*> PointersOf(const ScanSurface& surface, const ScanFinding& finding)
-{
-    std::vector<const PointerUse*> uses;
-    for (const PointerUse& use : surface.pointers) {
-        if (finding.mask == 0xFFFFFFFF && use.code == finding.code) {
-            uses.push_back(&use);
-        }
-    }
-    return uses;
 }
 
 // For a METHOD_NEITHER device control code, whether its handler probes the caller's addresses
@@ -321,7 +310,7 @@ std::string PointersLine(const ScanSurface& surface, const ScanFinding& finding)
         return {};
     }
     std::string line;
-    for (const PointerUse* use : PointersOf(surface, finding)) {
+    for (const PointerUse* use : OfCode(surface.pointers, finding)) {
         line += (line.empty() ? "" : "; ") + std::string(BufferSideName(use->buffer)) +
                 (use->probed ? " probed (at " + AddressListText(use->probes, false) + ") before its use (at "
                              : " used without a probe first, flagged (at ") +
@@ -458,13 +447,13 @@ std::string JsonInterface(const SurfaceInterface& entry)
 std::string JsonLengths(const ScanSurface& surface, const ScanFinding& finding)
 {
     std::string list;
-    for (const LengthCheck* check : ChecksOf(surface, finding)) {
+    for (const LengthCheck* check : OfCode(surface.lengths, finding)) {
         list += (list.empty() ? "" : ",") + std::string(R"({"buffer":")") + BufferSideName(check->buffer) +
                 R"(","rule":")" + LengthRuleName(check->rule) + R"(","length":)" + std::to_string(check->length) +
                 R"(,"sites":[)" + AddressListText(check->sites, true) + "]}";
     }
     std::string pointers;
-    for (const PointerUse* use : PointersOf(surface, finding)) {
+    for (const PointerUse* use : OfCode(surface.pointers, finding)) {
         pointers += (pointers.empty() ? "" : ",") + std::string(R"({"buffer":")") + BufferSideName(use->buffer) +
                     R"(","probed":)" + (use->probed ? "true" : "false") + R"(,"sites":[)" +
                     AddressListText(use->sites, true) + R"(],"probes":[)" + AddressListText(use->probes, true) + "]}";
