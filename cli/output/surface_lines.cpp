@@ -14,6 +14,21 @@
 
 namespace {
 
+template <typename Item, typename Writer> std::string JsonArray(const std::vector<Item>& items, Writer write)
+{
+    std::string list;
+    for (const Item& item : items) {
+        list += (list.empty() ? "" : ",") + write(item);
+    }
+    return "[" + list + "]";
+}
+
+// A text of the image, in a text line.
+std::string ImageText(const std::u16string& text)
+{
+    return EscapedFileName(Wtf8FromUtf16(text));
+}
+
 // FILE_DEVICE_SECURE_OPEN (wdm.h): the I/O manager checks the device's descriptor for every
 // name below the device too, not only for the device's own.
 constexpr std::uint32_t SecureOpen = 0x100;
@@ -78,49 +93,49 @@ bool HasFinding(const ScanResult& result, const ScanFinding& finding, CodeUse us
     });
 }
 
-// The other images of the run with a finding of the code for use, by their paths.
+// The paths of the run's images that `holds`.
+template <typename Holds> std::vector<std::string> PeersWhere(const std::vector<SurfacePeer>& peers, Holds holds)
+{
+    std::vector<std::string> files;
+    for (const SurfacePeer& peer : peers) {
+        if (holds(peer)) {
+            files.push_back(*peer.path);
+        }
+    }
+    return files;
+}
+
+// The other images of the run with a finding of the code for use.
 std::vector<std::string> PeersWith(const ScanFinding& finding, CodeUse use, const std::vector<SurfacePeer>& peers,
                                    std::string_view self)
 {
-    std::vector<std::string> files;
-    for (const SurfacePeer& peer : peers) {
-        if (*peer.path != self && HasFinding(*peer.result, finding, use)) {
-            files.push_back(*peer.path);
-        }
-    }
-    return files;
+    return PeersWhere(
+        peers, [&](const SurfacePeer& peer) { return *peer.path != self && HasFinding(*peer.result, finding, use); });
 }
 
-// The drivers whose links a path opens, or the images that open a link, by their paths.
+// The drivers whose links a path opens.
 std::vector<std::string> LinksOpenedAs(const std::u16string& path, const std::vector<SurfacePeer>& peers)
 {
-    std::vector<std::string> files;
     const std::u16string key = DosDeviceKey(path);
-    for (const SurfacePeer& peer : peers) {
+    return PeersWhere(peers, [&](const SurfacePeer& peer) {
         const auto& links = peer.result->surface.links;
-        if (!key.empty() && std::any_of(links.begin(), links.end(),
-                                        [&](const SurfaceLink& link) { return DosDeviceKey(link.opens) == key; })) {
-            files.push_back(*peer.path);
-        }
-    }
-    return files;
+        return !key.empty() && std::any_of(links.begin(), links.end(),
+                                           [&](const SurfaceLink& link) { return DosDeviceKey(link.opens) == key; });
+    });
 }
 
+// The other images that open a link.
 std::vector<std::string> OpenersOf(const SurfaceLink& link, const std::vector<SurfacePeer>& peers,
                                    std::string_view self)
 {
-    std::vector<std::string> files;
     const std::u16string key = DosDeviceKey(link.opens);
-    for (const SurfacePeer& peer : peers) {
+    return PeersWhere(peers, [&](const SurfacePeer& peer) {
         const auto& opens = peer.result->surface.opens;
-        const bool opensIt = !key.empty() && std::any_of(opens.begin(), opens.end(), [&](const SurfaceOpen& open) {
-            return open.path.form == TextForm::Constant && DosDeviceKey(open.path.text) == key;
-        });
-        if (*peer.path != self && opensIt) {
-            files.push_back(*peer.path);
-        }
-    }
-    return files;
+        return *peer.path != self && !key.empty() &&
+               std::any_of(opens.begin(), opens.end(), [&](const SurfaceOpen& open) {
+                   return open.path.form == TextForm::Constant && DosDeviceKey(open.path.text) == key;
+               });
+    });
 }
 
 std::string FileList(const std::vector<std::string>& files)
@@ -134,11 +149,7 @@ std::string FileList(const std::vector<std::string>& files)
 
 std::string JsonFileList(const std::vector<std::string>& files)
 {
-    std::string list;
-    for (const std::string& file : files) {
-        list += (list.empty() ? "" : ",") + JsonString(file);
-    }
-    return "[" + list + "]";
+    return JsonArray(files, [](const std::string& file) { return JsonString(file); });
 }
 
 std::string Hex(std::uint32_t value)
@@ -168,9 +179,9 @@ std::string NameText(const SurfaceText& name)
     case TextForm::None:
         return "(unnamed)";
     case TextForm::Constant:
-        return EscapedFileName(Wtf8FromUtf16(name.text));
+        return ImageText(name.text);
     case TextForm::Pattern:
-        return EscapedFileName(Wtf8FromUtf16(name.text)) + " (formatted at run time)";
+        return ImageText(name.text) + " (formatted at run time)";
     case TextForm::Unknown:
         break;
     }
@@ -227,7 +238,7 @@ std::string LinkLine(const SurfaceLink& link, const std::vector<std::string>& op
 {
     std::string line = "  link " + NameText(link.link) + " -> " + NameText(link.target);
     if (!link.opens.empty()) {
-        line += ", opened as " + EscapedFileName(Wtf8FromUtf16(link.opens));
+        line += ", opened as " + ImageText(link.opens);
     }
     line += " (" + link.creator + " at " + AddressText(link.site) + ")";
     return line + (openers.empty() ? "" : "; opened by " + FileList(openers)) + "\n";
@@ -335,7 +346,7 @@ std::string SendLine(const ScanFinding& finding, const std::vector<std::string>&
 std::string OpenLine(const SurfaceOpen& open, const std::vector<std::string>& owners)
 {
     std::string line =
-        "  opens " + (open.path.form == TextForm::Constant ? EscapedFileName(Wtf8FromUtf16(open.path.text))
+        "  opens " + (open.path.form == TextForm::Constant ? ImageText(open.path.text)
                                                            : std::string("(a path the walk could not follow)"));
     if (open.path.form == TextForm::Constant) {
         line += owners.empty() ? ": no driver scanned links it" : ": a link of " + FileList(owners);
@@ -380,16 +391,11 @@ std::string JsonNumber(const SurfaceNumber& number)
     return number.known ? std::to_string(number.value) : "null";
 }
 
-std::string JsonSddlEntries(const std::vector<SddlEntry>& entries)
+std::string JsonSddlEntry(const SddlEntry& entry)
 {
-    std::string list;
-    for (const SddlEntry& entry : entries) {
-        list += list.empty() ? "{" : ",{";
-        list += R"("type":)" + JsonString(entry.type) + R"(,"flags":)" + JsonString(entry.flags) + R"(,"trustee":)" +
-                JsonString(entry.trustee) + R"(,"trustee_name":)" + JsonString(entry.trusteeName) + R"(,"mask":")" +
-                CodeHexText(entry.mask) + R"(","rights":)" + JsonString(entry.rights) + "}";
-    }
-    return list;
+    return R"({"type":)" + JsonString(entry.type) + R"(,"flags":)" + JsonString(entry.flags) + R"(,"trustee":)" +
+           JsonString(entry.trustee) + R"(,"trustee_name":)" + JsonString(entry.trusteeName) + R"(,"mask":")" +
+           CodeHexText(entry.mask) + R"(","rights":)" + JsonString(entry.rights) + "}";
 }
 
 std::string JsonSecurity(const SurfaceText& security)
@@ -405,7 +411,13 @@ std::string JsonSecurity(const SurfaceText& security)
                R"(,"summary":null,"dacl":null})";
     }
     return object + R"(,"valid":true,"summary":)" + JsonString(SddlSummary(description)) + R"(,"dacl":)" +
-           (description.hasDacl ? "[" + JsonSddlEntries(description.dacl) + "]" : std::string("null")) + "}";
+           (description.hasDacl ? JsonArray(description.dacl, JsonSddlEntry) : std::string("null")) + "}";
+}
+
+// What an item's object starts with: the function that made it, and the call.
+std::string JsonMadeBy(const std::string& creator, std::uint64_t site)
+{
+    return R"({"creator":)" + JsonString(creator) + R"(,"sites":[")" + AddressText(site) + "\"]";
 }
 
 std::string JsonDevice(const SurfaceDevice& device)
@@ -416,56 +428,55 @@ std::string JsonDevice(const SurfaceDevice& device)
     const std::string typeName = device.deviceType.known
                                      ? JsonString(DeviceTypeName(static_cast<std::uint16_t>(device.deviceType.value)))
                                      : "null";
-    return R"({"creator":)" + JsonString(device.creator) + R"(,"sites":[")" + AddressText(device.site) +
-           R"("],"name":)" + JsonText(device.name) + R"(,"type":)" + JsonNumber(device.deviceType) +
-           R"(,"type_name":)" + typeName + R"(,"characteristics":)" + JsonNumber(device.characteristics) +
-           R"(,"secure_open":)" + secureOpen + R"(,"exclusive":)" + exclusive + R"(,"security":)" +
-           JsonSecurity(device.security) + "}";
+    return JsonMadeBy(device.creator, device.site) + R"(,"name":)" + JsonText(device.name) + R"(,"type":)" +
+           JsonNumber(device.deviceType) + R"(,"type_name":)" + typeName + R"(,"characteristics":)" +
+           JsonNumber(device.characteristics) + R"(,"secure_open":)" + secureOpen + R"(,"exclusive":)" + exclusive +
+           R"(,"security":)" + JsonSecurity(device.security) + "}";
 }
 
 std::string JsonLink(const SurfaceLink& link, const std::vector<std::string>& openers)
 {
-    return R"({"creator":)" + JsonString(link.creator) + R"(,"sites":[")" + AddressText(link.site) + R"("],"link":)" +
-           JsonText(link.link) + R"(,"target":)" + JsonText(link.target) + R"(,"opens":)" +
+    return JsonMadeBy(link.creator, link.site) + R"(,"link":)" + JsonText(link.link) + R"(,"target":)" +
+           JsonText(link.target) + R"(,"opens":)" +
            (link.opens.empty() ? std::string("null") : JsonString(Wtf8FromUtf16(link.opens))) + R"(,"opened_by":)" +
            JsonFileList(openers) + "}";
 }
 
 std::string JsonOpen(const SurfaceOpen& open, const std::vector<std::string>& owners)
 {
-    return R"({"creator":)" + JsonString(open.creator) + R"(,"sites":[")" + AddressText(open.site) + R"("],"path":)" +
-           JsonText(open.path) + R"(,"links_of":)" + JsonFileList(owners) + "}";
+    return JsonMadeBy(open.creator, open.site) + R"(,"path":)" + JsonText(open.path) + R"(,"links_of":)" +
+           JsonFileList(owners) + "}";
 }
 
 std::string JsonInterface(const SurfaceInterface& entry)
 {
-    return R"({"creator":)" + JsonString(entry.creator) + R"(,"sites":[")" + AddressText(entry.site) + R"("],"guid":)" +
+    return JsonMadeBy(entry.creator, entry.site) + R"(,"guid":)" +
            (entry.guid.empty() ? std::string("null") : JsonString(entry.guid)) + R"(,"reference":)" +
            JsonText(entry.reference) + "}";
 }
 
-std::string JsonLengths(const ScanSurface& surface, const ScanFinding& finding)
+// What a handled code's handlers insist on: the lengths, and the uses of the caller's addresses.
+std::string JsonHandlerChecks(const ScanSurface& surface, const ScanFinding& finding)
 {
-    std::string list;
-    for (const LengthCheck* check : OfCode(surface.lengths, finding)) {
-        list += (list.empty() ? "" : ",") + std::string(R"({"buffer":")") + BufferSideName(check->buffer) +
-                R"(","rule":")" + LengthRuleName(check->rule) + R"(","length":)" + std::to_string(check->length) +
-                R"(,"sites":[)" + AddressListText(check->sites, true) + "]}";
-    }
-    std::string pointers;
-    for (const PointerUse* use : OfCode(surface.pointers, finding)) {
-        pointers += (pointers.empty() ? "" : ",") + std::string(R"({"buffer":")") + BufferSideName(use->buffer) +
-                    R"(","probed":)" + (use->probed ? "true" : "false") + R"(,"sites":[)" +
-                    AddressListText(use->sites, true) + R"(],"probes":[)" + AddressListText(use->probes, true) + "]}";
-    }
-    return R"(,"lengths":[)" + list + R"(],"lengths_complete":)" + (surface.lengthsComplete ? "true" : "false") +
-           R"(,"pointers":[)" + pointers + "]";
+    const auto length = [](const LengthCheck* check) {
+        return std::string(R"({"buffer":")") + BufferSideName(check->buffer) + R"(","rule":")" +
+               LengthRuleName(check->rule) + R"(","length":)" + std::to_string(check->length) + R"(,"sites":[)" +
+               AddressListText(check->sites, true) + "]}";
+    };
+    const auto pointer = [](const PointerUse* use) {
+        return std::string(R"({"buffer":")") + BufferSideName(use->buffer) + R"(","probed":)" +
+               (use->probed ? "true" : "false") + R"(,"sites":[)" + AddressListText(use->sites, true) +
+               R"(],"probes":[)" + AddressListText(use->probes, true) + "]}";
+    };
+    return R"(,"lengths":)" + JsonArray(OfCode(surface.lengths, finding), length) + R"(,"lengths_complete":)" +
+           (surface.lengthsComplete ? "true" : "false") + R"(,"pointers":)" +
+           JsonArray(OfCode(surface.pointers, finding), pointer);
 }
 
 // A code's object, with the images it relates to: those that send a handled code, those that
-// handle a sent one; a handled code's with the buffer lengths its handlers insist on.
+// handle a sent one; a handled code's with what its handlers insist on.
 std::string JsonCode(const ScanFinding& finding, const char* relation, const std::vector<std::string>& files,
-                     const std::string& lengths = {})
+                     const std::string& checks = {})
 {
     const std::uint32_t method = finding.code & MethodMask;
     const std::uint32_t access = finding.code >> AccessShift & AccessMask;
@@ -476,17 +487,8 @@ std::string JsonCode(const ScanFinding& finding, const char* relation, const std
            KnownNamesText(finding.code, ",", true) + R"(],"use":")" + CodeUseName(finding.use) + R"(","major":)" +
            major + R"(,"via":)" + via + R"(,"method":)" + JsonString(MethodName(method)) + R"(,"access":)" +
            JsonString(AccessName(access)) + R"(,"how":")" + CodeShapeName(finding.how) + R"(","sites":[)" +
-           AddressListText(finding.sites, true) + "]" + lengths + R"(,")" + relation + R"(":)" + JsonFileList(files) +
+           AddressListText(finding.sites, true) + "]" + checks + R"(,")" + relation + R"(":)" + JsonFileList(files) +
            "}";
-}
-
-template <typename Item, typename Writer> std::string JsonArray(const std::vector<Item>& items, Writer write)
-{
-    std::string list;
-    for (const Item& item : items) {
-        list += (list.empty() ? "" : ",") + write(item);
-    }
-    return "[" + list + "]";
 }
 
 }  // namespace
@@ -533,7 +535,7 @@ std::string SurfaceJsonLine(const ScanResult& result, std::string_view file, con
         if (finding.use == CodeUse::Handled) {
             handled += (handled.empty() ? "" : ",") + JsonCode(finding, "sent_by",
                                                                PeersWith(finding, CodeUse::Sent, peers, file),
-                                                               JsonLengths(surface, finding));
+                                                               JsonHandlerChecks(surface, finding));
         } else if (finding.use == CodeUse::Sent) {
             sent += (sent.empty() ? "" : ",") +
                     JsonCode(finding, "handled_by", PeersWith(finding, CodeUse::Handled, peers, file));
